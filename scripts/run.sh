@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Korvane and starts it with the default profile beside it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" -j "$(nproc)" --target korvane
+exec "$root/build/app/korvane" "$@"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Korvane twice (normal, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test. The JACK dummy server and Xvfb that the
+# tests need are started and stopped by the tests themselves.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+jobs=$(nproc)
+
+echo "== build (RelWithDebInfo)"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build" -j "$jobs"
+echo "== tests"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
+
+echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer; no GUI)"
+cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=OFF -DKORVANE_BENCH=OFF
+cmake --build "$root/build-sanitize" -j "$jobs"
+echo "== tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" --timeout 600 -LE gui

@@ -1,0 +1,59 @@
+// Controller definitions, the four live assignments and the process-wide state around them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One controller definition, as read from a line of the [Controllers] section.
+struct TControllerDef {
+    int16_t Bottom;  // value after B; a button sends it on release
+    int16_t Top;     // value after T; a button sends it on press
+    int16_t Half;    // (Top - Bottom) div 2: the centre of a slider's output range 0..2*Half
+    uint8_t Count;   // bytes used in Msg
+    uint8_t LowPos;  // index in Msg that receives the low 7 bits of the value
+    uint8_t HighPos; // index in Msg for the high 7 bits; 0 = 7-bit controller
+    uint8_t Msg[24]; // the message template
+};
+
+// The live state of one joystick input.
+struct TAssignment {
+    TControllerDef Def;   // a copy of the selected definition, template included
+    uint8_t Channel;      // 0..15, ORed into every status byte
+    uint8_t Sens;         // range setting 0..10 (axes)
+    uint8_t Center;       // centre setting 0..10 (axes)
+    bool Reverse;         // invert the axis
+    bool Stop;            // the axis is paused
+    uint8_t ControllerID; // list index read from the profile, used to preselect the list
+};
+
+constexpr int kTableSize = 128;
+
+// Everything the program keeps process-wide, in one place so a test can reset it all.
+struct KorvaneGlobals {
+    TControllerDef Sliders[kTableSize]{};
+    int SliderCount = 0;
+    TControllerDef Buttons[kTableSize]{};
+    int ButtonCount = 0;
+
+    TAssignment AxisX{};
+    TAssignment AxisY{};
+    TAssignment Btn1{};
+    TAssignment Btn2{};
+
+    int16_t LastX = 0;
+    int16_t LastY = 0;
+
+    uint16_t JoyResolution = 600; // joystick movement threshold
+    uint16_t JoyPeriod = 50;      // joystick polling period in milliseconds
+
+    std::string IniFileName = "korvane.ini";
+};
+
+extern KorvaneGlobals Globals;
+
+// Back to the state at program start.
+void resetGlobals();
+
+// Copies table entry `index` into `def`; outside the filled entries `def` becomes all zeros,
+// which sends nothing. Returns whether a definition was copied.
+bool selectDefinition(const TControllerDef* table, int fillCount, int index, TControllerDef& def);

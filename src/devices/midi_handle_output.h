@@ -1,0 +1,31 @@
+// Lets the translation send through an open output handle.
+#pragma once
+
+#include "core/midi_output.h"
+#include "mmsystem.h"
+
+#include <string>
+
+class MidiHandleOutput final : public ShortMessageOutput {
+public:
+    explicit MidiHandleOutput(HMIDIOUT handle = 0) : handle_(handle) {}
+    void setHandle(HMIDIOUT handle) { handle_ = handle; }
+    HMIDIOUT handle() const { return handle_; }
+
+    uint32_t sendShortMessage(ShortMessage message) override;
+    void messageDropped(ShortMessage message) override; // counted in midiDiagnostics()
+
+private:
+    HMIDIOUT handle_;
+};
+
+// The MIDI layer's state, for diagnostics.
+struct MidiDiagnostics {
+    bool alsaLive = false;
+    bool jackLive = false;
+    std::string openDestination; // empty when nothing is open
+    bool connected = false;      // the open destination is reachable now
+    uint64_t droppedMessages = 0;
+};
+
+MidiDiagnostics midiDiagnostics();

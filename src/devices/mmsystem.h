@@ -1,0 +1,55 @@
+// The multimedia services the program relies on: MIDI output devices and joystick capture.
+// Backed by RtMidi (ALSA sequencer, JACK) and SDL2. No exception leaves these functions.
+#pragma once
+
+#include <cstdint>
+
+class QObject;
+
+using MMRESULT = uint32_t;
+using HMIDIOUT = uintptr_t; // 0 = no output open
+
+// Result numbers (0 = success). Every one of them has a text from midiOutGetErrorText.
+enum : MMRESULT {
+    MMSYSERR_NOERROR = 0,
+    MMSYSERR_ERROR = 1,       // unspecified failure
+    MMSYSERR_BADDEVICEID = 2, // no such device number
+    MMSYSERR_ALLOCATED = 4,   // the port is busy / held by another program
+    MMSYSERR_INVALHANDLE = 5, // the handle is not an open output
+    MMSYSERR_NODRIVER = 6,    // the MIDI system is not available
+    MMSYSERR_INVALPARAM = 11, // bad argument
+    MIDIERR_NOTREADY = 67,    // destination gone; reconnects when it comes back
+    MIDIERR_NOJACK = 80,      // the JACK server is not running
+    MIDIERR_BADMESSAGE = 81,  // the short message is not valid MIDI
+    JOYERR_UNPLUGGED = 167,   // no joystick connected
+    JOYERR_NOCANDO = 166,     // capture could not be established
+};
+
+// The capabilities record: the product name is at most 31 characters and a terminating zero.
+struct MIDIOUTCAPS {
+    uint16_t wMid;
+    uint16_t wPid;
+    uint32_t vDriverVersion;
+    char szPname[32];
+    uint16_t wTechnology;
+    uint16_t wVoices;
+    uint16_t wNotes;
+    uint16_t wChannelMask;
+    uint32_t dwSupport;
+};
+
+uint32_t midiOutGetNumDevs();
+MMRESULT midiOutGetDevCaps(uint32_t deviceId, MIDIOUTCAPS* caps, uint32_t capsSize);
+MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, uintptr_t instance,
+                     uint32_t flags);
+MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
+MMRESULT midiOutReset(HMIDIOUT handle);
+MMRESULT midiOutClose(HMIDIOUT handle);
+// Non-zero when `error` has no text.
+MMRESULT midiOutGetErrorText(MMRESULT error, char* text, uint32_t textSize);
+
+// Joystick 0 is the first joystick SDL knows. While captured, `receiver` gets JoyMessage events
+// (joymessage.h) posted to it, handled on its thread in order.
+MMRESULT joySetCapture(QObject* receiver, uint32_t joyId, uint32_t periodMs, bool changed);
+MMRESULT joySetThreshold(uint32_t joyId, uint32_t threshold);
+MMRESULT joyReleaseCapture(uint32_t joyId);

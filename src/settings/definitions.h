@@ -1,0 +1,16 @@
+// Reading the [Controllers] section into the tables.
+#pragma once
+
+#include "core/records.h"
+#include "profile.h"
+
+#include <string>
+#include <vector>
+
+struct DefinitionNames {
+    std::vector<std::string> sliders; // in table order, for XControllers and YControllers
+    std::vector<std::string> buttons; // in table order, for b1Controllers and b2Controllers
+};
+
+// Keys "1" to "127" of [Controllers], in order: fills Sliders/Buttons and their counts.
+DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g);
