@@ -1,0 +1,12 @@
+// A spin edit whose value changes only by its arrows: typing, backspace, cut and paste are
+// refused. Range 10 to 1000 in steps of 10; a held arrow repeats after 400 ms every 100 ms.
+#pragma once
+
+#include <QSpinBox>
+
+class TSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+    void setMaxLength(int characters);
+};
