@@ -1,1 +1,40 @@
-// placeholder
+// Joystick button presses and releases: send the template or hold an axis open.
+#include "translation.h"
+
+namespace {
+
+constexpr uint8_t kHoldHorizontal = 255;
+constexpr uint8_t kHoldVertical = 254;
+
+// Handles one button; returns the label text.
+const char* buttonAction(KorvaneGlobals& g, TAssignment& b, ShortMessageOutput& out,
+                         ButtonEdge edge, ButtonResult& result) {
+    const bool press = edge == ButtonEdge::Press;
+    // The hold codes are looked for in the assignment's own template, which a value write
+    // below may have changed.
+    const uint8_t first = b.Def.Msg[0];
+    if (first == kHoldHorizontal) {
+        g.AxisX.Stop = !press;
+        result.xPausePressed = !press;
+    } else if (first == kHoldVertical) {
+        g.AxisY.Stop = !press;
+        result.yPausePressed = !press;
+    } else {
+        const int16_t value = press ? b.Def.Top : b.Def.Bottom;
+        if (b.Def.LowPos < kMsgSize)
+            b.Def.Msg[b.Def.LowPos] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xFF);
+        SendTemplate(b, out);
+    }
+    return press ? "On" : "Off";
+}
+
+} // namespace
+
+ButtonResult translateButtons(KorvaneGlobals& g, ShortMessageOutput* out, uint16_t wParam,
+                              ButtonEdge edge) {
+    ButtonResult result;
+    if (out == nullptr) return result;
+    if (wParam & JOY_BUTTON1CHG) result.label1 = buttonAction(g, g.Btn1, *out, edge, result);
+    if (wParam & JOY_BUTTON2CHG) result.label2 = buttonAction(g, g.Btn2, *out, edge, result);
+    return result;
+}

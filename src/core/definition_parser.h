@@ -3,20 +3,27 @@
 
 #include "records.h"
 
+#include <cstdint>
 #include <string>
 
 enum class DefinitionKind { None, Slider, Button };
+
+// Room for the template bytes of one definition.
+constexpr int kTemplateSize = kMsgSize;
 
 // The line being split into tokens: at most 79 characters and the terminating zero.
 struct LineBuffer {
     char LineBuf[80]{};
     int position = 0;
 
-    // Copies `text` (cut at 79 characters) and starts again at position 0.
+    // Copies `text` (cut at 79 characters; null reads as empty) and starts again at position 0.
     void load(const char* text);
     // The next token from the current position; empty at the end of the definition.
     std::string NextToken();
 };
+
+// A whole decimal number with an optional sign, as a 32-bit integer; anything else is 0.
+int32_t definitionNumber(const std::string& token);
 
 struct ParsedDefinition {
     DefinitionKind kind = DefinitionKind::None;
@@ -24,5 +31,6 @@ struct ParsedDefinition {
     TControllerDef def{};
 };
 
-// Parses one definition line. kind is None for a line that defines nothing.
+// Parses one definition line. kind is None for a line that defines nothing. Template
+// positions past the 24 the template holds are dropped; an L or H past them has no effect.
 ParsedDefinition parseDefinitionLine(const char* text);

@@ -1,8 +1,13 @@
 // Controller definitions, the four live assignments and the process-wide state around them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The records are byte-packed: the fields follow each other without any padding, so a
+// definition is exactly 33 bytes and an assignment 39.
+#pragma pack(push, 1)
 
 // One controller definition, as read from a line of the [Controllers] section.
 struct TControllerDef {
@@ -25,6 +30,30 @@ struct TAssignment {
     bool Stop;            // the axis is paused
     uint8_t ControllerID; // list index read from the profile, used to preselect the list
 };
+
+#pragma pack(pop)
+
+static_assert(offsetof(TControllerDef, Bottom) == 0);
+static_assert(offsetof(TControllerDef, Top) == 2);
+static_assert(offsetof(TControllerDef, Half) == 4);
+static_assert(offsetof(TControllerDef, Count) == 6);
+static_assert(offsetof(TControllerDef, LowPos) == 7);
+static_assert(offsetof(TControllerDef, HighPos) == 8);
+static_assert(offsetof(TControllerDef, Msg) == 9);
+static_assert(sizeof(TControllerDef) == 33);
+
+static_assert(offsetof(TAssignment, Def) == 0);
+static_assert(offsetof(TAssignment, Channel) == 33);
+static_assert(offsetof(TAssignment, Sens) == 34);
+static_assert(offsetof(TAssignment, Center) == 35);
+static_assert(offsetof(TAssignment, Reverse) == 36);
+static_assert(offsetof(TAssignment, Stop) == 37);
+static_assert(offsetof(TAssignment, ControllerID) == 38);
+static_assert(sizeof(TAssignment) == 39);
+static_assert(sizeof(bool) == 1);
+
+// The number of bytes in a template.
+constexpr int kMsgSize = static_cast<int>(sizeof(TControllerDef{}.Msg));
 
 constexpr int kTableSize = 128;
 

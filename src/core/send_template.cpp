@@ -1,1 +1,51 @@
-// placeholder
+// Cutting a template into channel messages and handing them to the output.
+#include "translation.h"
+
+ShortMessage packShortMessage(uint8_t status, uint8_t data1, uint8_t data2) {
+    return static_cast<ShortMessage>(status) | (static_cast<ShortMessage>(data1) << 8) |
+           (static_cast<ShortMessage>(data2) << 16);
+}
+
+bool sendShortWithRetry(ShortMessageOutput& out, ShortMessage message, RetryBound bound) {
+    if (out.sendShortMessage(message) == 0) return true;
+
+    // Refused: resubmit at once. The clock is read only here, so an accepted message costs
+    // one call and nothing else.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + bound.budget;
+    for (int attempt = 1; attempt < bound.maxAttempts; ++attempt) {
+        if (out.sendShortMessage(message) == 0) return true;
+        if (Clock::now() >= deadline) break;
+    }
+    out.messageDropped(message);
+    return false;
+}
+
+namespace {
+
+// A template byte; positions past the end of Msg read as 0.
+uint8_t templateByte(const TControllerDef& def, int index) {
+    return index < kMsgSize ? def.Msg[index] : 0;
+}
+
+} // namespace
+
+void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound bound) {
+    const TControllerDef& def = a.Def;
+    // A message can only start inside Msg; a Count beyond its 24 bytes adds nothing.
+    const int end = def.Count < kMsgSize ? def.Count : kMsgSize;
+    int i = 0;
+    while (i < end) {
+        const uint8_t lead = def.Msg[i];
+        const auto status = static_cast<uint8_t>(lead | a.Channel);
+        ShortMessage message;
+        if (lead == 0xC0 || lead == 0xD0) {
+            message = packShortMessage(status, templateByte(def, i + 1), 0);
+            i += 2;
+        } else {
+            message = packShortMessage(status, templateByte(def, i + 1), templateByte(def, i + 2));
+            i += 3;
+        }
+        sendShortWithRetry(out, message, bound);
+    }
+}

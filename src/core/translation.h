@@ -21,6 +21,7 @@ ShortMessage packShortMessage(uint8_t status, uint8_t data1, uint8_t data2);
 bool sendShortWithRetry(ShortMessageOutput& out, ShortMessage message, RetryBound bound = {});
 
 // Cuts a.Def.Msg[0 .. Count-1] into channel messages on a.Channel and sends them in order.
+// A message starts only inside Msg; data bytes that would lie past its end are 0.
 void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound bound = {});
 
 enum class AxisKind { Horizontal, Vertical };
@@ -48,10 +49,10 @@ enum class ButtonEdge { Press, Release };
 // What the window shows after a button event. The Stop flags of the axes are already set;
 // the window only moves the pause buttons (without running their click handler).
 struct ButtonResult {
-    const char* label1 = nullptr;       // "On"/"Off" for Test, when button 1 was handled
-    const char* label2 = nullptr;       // "On"/"Off" for Test1, when button 2 was handled
-    std::optional<bool> xPausePressed;  // new state of xPause, when a hold button moved it
-    std::optional<bool> yPausePressed;  // new state of yPause
+    const char* label1 = nullptr;      // "On"/"Off" for Test, when button 1 was handled
+    const char* label2 = nullptr;      // "On"/"Off" for Test1, when button 2 was handled
+    std::optional<bool> xPausePressed; // new state of xPause, when a hold button moved it
+    std::optional<bool> yPausePressed; // new state of yPause
 };
 
 // A button-down or button-up event with the change bits in wParam: button 1 first, then 2.
