@@ -1,1 +1,24 @@
-// placeholder
+#include "definitions.h"
+
+#include "core/definition_parser.h"
+
+#include <cstring>
+
+DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
+    DefinitionNames names;
+    g.SliderCount = 0;
+    g.ButtonCount = 0;
+    for (int k = 1; k <= 127; ++k) {
+        char line[sizeof LineBuffer{}.LineBuf];
+        profile.ReadIniString("Controllers", std::to_string(k), "", line, sizeof line);
+        const ParsedDefinition parsed = parseDefinitionLine(line);
+        if (parsed.kind == DefinitionKind::Slider && g.SliderCount < kTableSize) {
+            g.Sliders[g.SliderCount++] = parsed.def;
+            names.sliders.push_back(parsed.name);
+        } else if (parsed.kind == DefinitionKind::Button && g.ButtonCount < kTableSize) {
+            g.Buttons[g.ButtonCount++] = parsed.def;
+            names.buttons.push_back(parsed.name);
+        }
+    }
+    return names;
+}

@@ -34,7 +34,7 @@ LoadedSettings loadSettings(const Profile& profile);
 struct SavedAxis {
     uint8_t Channel = 0; // written + 1
     bool Reverse = false;
-    bool Paused = false;    // the pause button's state
+    bool Paused = false; // the pause button's state
     uint8_t Center = 5;
     uint8_t Sens = 10;
     int ControllerIndex = -1; // the list's selection, -1 = none

@@ -1,0 +1,54 @@
+// The bytes of an INI file as lines, looked up and edited the way the Windows
+// private-profile functions do, while every byte not edited stays as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IniDocument {
+public:
+    IniDocument() = default;
+    explicit IniDocument(std::string_view bytes);
+
+    // The key's value: blanks trimmed, one pair of matching quotes removed. The first matching
+    // section and, in it, the first matching key win; names match without regard to ASCII case.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+
+    // Empty when the section, key and value can be written; otherwise why not. Refused is
+    // anything that would read back as other lines or another key.
+    static std::string refusal(std::string_view section, std::string_view key,
+                               std::string_view value);
+
+    // Sets the key's value (see refusal(); returns false and changes nothing when refused):
+    // replaces the value on the key's line, keeping the text up to it, or inserts a line after
+    // the section's last entry, or appends the section at the end.
+    bool set(std::string_view section, std::string_view key, std::string_view value);
+
+    std::string bytes() const;
+
+private:
+    struct Line {
+        std::string text; // without its line ending
+        std::string eol;  // "\r\n", "\n", "\r", or "" for a last line without one
+    };
+    enum class Kind { Other, Section, Entry };
+    struct Parsed {
+        Kind kind = Kind::Other;
+        std::string_view name;  // section or key name, trimmed
+        size_t valueStart = 0;  // entries: where the value's text starts in the line
+        bool hasEquals = false; // entries: whether the line has an equals sign
+    };
+
+    static Parsed parse(const std::string& text);
+    // Index of the section's header line, or npos.
+    size_t findSection(std::string_view section) const;
+    // Index of the key's line inside the section starting at `header`, or npos.
+    size_t findKey(size_t header, std::string_view key) const;
+    std::string fileEol() const;
+    void insertAfter(size_t index, std::string text);
+
+    std::string bom_;
+    std::vector<Line> lines_;
+};
