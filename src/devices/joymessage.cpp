@@ -1,1 +1,6 @@
-// placeholder
+#include "joymessage.h"
+
+QEvent::Type JoyMessage::eventType() {
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}

@@ -1,1 +1,82 @@
-// placeholder
+// joySetCapture, joySetThreshold, joyReleaseCapture: the window thread's side. The work itself
+// runs on the joystick thread (joystick_engine.cpp); these calls wait for its answer.
+#include "joystick_engine.h"
+#include "joystick_service.h"
+#include "joystick_thread.h"
+#include "mmsystem.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<uint32_t> threshold{0}; // kept for the next capture, as the service keeps it
+
+// A receiver destroyed while it holds the capture gives it up on the way, so nothing is posted
+// to a dead object.
+std::mutex watchMutex;
+QObject* watched = nullptr;
+QMetaObject::Connection watchConnection;
+
+void releaseFor(QObject* receiver) {
+    joystick::callIfRunning([receiver](JoystickEngine& engine) {
+        if (engine.receiver() == receiver) engine.release();
+    });
+}
+
+void watchReceiver(QObject* receiver) {
+    std::lock_guard lock(watchMutex);
+    if (watched == receiver) return;
+    QObject::disconnect(watchConnection);
+    watched = receiver;
+    watchConnection = QObject::connect(receiver, &QObject::destroyed, [receiver] {
+        releaseFor(receiver);
+        std::lock_guard lock(watchMutex);
+        if (watched == receiver) {
+            QObject::disconnect(watchConnection);
+            watched = nullptr;
+        }
+    });
+}
+
+} // namespace
+
+MMRESULT joySetCapture(QObject* receiver, uint32_t joyId, uint32_t periodMs, bool changed) {
+    if (joyId != 0) return MMSYSERR_BADDEVICEID;
+    if (!receiver) return MMSYSERR_INVALPARAM;
+    MMRESULT result = JOYERR_NOCANDO;
+    const uint32_t limit = threshold.load();
+    if (!joystick::call([&](JoystickEngine& engine) {
+            result = engine.capture(receiver, periodMs, changed, limit);
+        })) {
+        return JOYERR_NOCANDO;
+    }
+    if (result == MMSYSERR_NOERROR) watchReceiver(receiver);
+    return result;
+}
+
+MMRESULT joySetThreshold(uint32_t joyId, uint32_t value) {
+    if (joyId != 0) return MMSYSERR_BADDEVICEID;
+    threshold = value;
+    joystick::callIfRunning([value](JoystickEngine& engine) { engine.setThreshold(value); });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT joyReleaseCapture(uint32_t joyId) {
+    if (joyId != 0) return MMSYSERR_BADDEVICEID;
+    joystick::callIfRunning([](JoystickEngine& engine) { engine.release(); });
+    return MMSYSERR_NOERROR;
+}
+
+void joystickServicesShutdown() {
+    joystick::shutdown();
+}
+
+JoystickServiceState joystickServiceState() {
+    JoystickServiceState state;
+    joystick::call([&](JoystickEngine& engine) { state = engine.state(); }, false);
+    state.wakeups = joystick::wakeups();
+    return state;
+}

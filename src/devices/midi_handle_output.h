@@ -23,9 +23,10 @@ private:
 struct MidiDiagnostics {
     bool alsaLive = false;
     bool jackLive = false;
-    std::string openDestination; // empty when nothing is open
-    bool connected = false;      // the open destination is reachable now
+    std::string openDestination; // the output opened last and still open; empty when none
+    bool connected = false;      // that destination is reachable now
     uint64_t droppedMessages = 0;
+    std::string lastError; // the MIDI system's own last message, if any
 };
 
 MidiDiagnostics midiDiagnostics();

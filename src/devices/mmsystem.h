@@ -17,6 +17,7 @@ enum : MMRESULT {
     MMSYSERR_ALLOCATED = 4,   // the port is busy / held by another program
     MMSYSERR_INVALHANDLE = 5, // the handle is not an open output
     MMSYSERR_NODRIVER = 6,    // the MIDI system is not available
+    MMSYSERR_BADERRNUM = 9,   // the error number has no text (midiOutGetErrorText only)
     MMSYSERR_INVALPARAM = 11, // bad argument
     MIDIERR_NOTREADY = 67,    // destination gone; reconnects when it comes back
     MIDIERR_NOJACK = 80,      // the JACK server is not running
@@ -47,9 +48,21 @@ MMRESULT midiOutReset(HMIDIOUT handle);
 MMRESULT midiOutClose(HMIDIOUT handle);
 // Non-zero when `error` has no text.
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, uint32_t textSize);
+// The MIDI functions above are meant for one thread (the GUI thread); they never throw and
+// never block for long. midiOutGetNumDevs takes a fresh list of destinations; the device numbers
+// of midiOutGetDevCaps and midiOutOpen refer to the list taken last.
 
 // Joystick 0 is the first joystick SDL knows. While captured, `receiver` gets JoyMessage events
 // (joymessage.h) posted to it, handled on its thread in order.
+// joySetCapture: 0 when captured; JOYERR_UNPLUGGED with no joystick, JOYERR_NOCANDO when another
+// receiver holds the capture or SDL is not available, MMSYSERR_BADDEVICEID for joyId != 0,
+// MMSYSERR_INVALPARAM for no receiver. The holder may call it again with new values. A move
+// message goes out at most once per `periodMs` (0: no limit) and, with `changed`, only when a
+// position moved by more than the threshold since the last one; without `changed` one goes out
+// every period. Unplugging reports held buttons up; a joystick plugged in again is used at once.
+// joySetThreshold: kept for later captures too. joyReleaseCapture: nothing is posted after it
+// returns; fine when nothing is captured. A receiver destroyed while capturing releases it.
+// All three wait for the joystick thread (joystick_service.h), which answers within a pump step.
 MMRESULT joySetCapture(QObject* receiver, uint32_t joyId, uint32_t periodMs, bool changed);
 MMRESULT joySetThreshold(uint32_t joyId, uint32_t threshold);
 MMRESULT joyReleaseCapture(uint32_t joyId);

@@ -3,11 +3,13 @@
 
 #include <QString>
 
+class QTextBrowser;
 class QWidget;
 
 namespace help {
 
-// The help file's bare name, set once at start ("korvane.hlp").
+// The help file's bare name, set once at start ("korvane.hlp"). An absolute path is used as
+// it stands.
 void setHelpFile(const QString& bareName);
 
 // The help file beside the executable, else in the installed data directory, else in the
@@ -18,5 +20,15 @@ QString findHelpFile();
 // viewer window that is reused. A missing file gives a clear message instead.
 void showIndex(QWidget* parent);
 void showContext(QWidget* parent, int context);
+
+// The file's anchor names: "index" for the contents, "context-N" for context number N.
+QString indexAnchor();
+QString contextAnchor(int context);
+
+// The viewer window, while there is one (nullptr before the first showing).
+QTextBrowser* viewer();
+// The anchor the viewer was last asked to show (by a call or by a link in the file); empty
+// when the help file could not be shown.
+QString currentAnchor();
 
 } // namespace help

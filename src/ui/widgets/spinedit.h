@@ -9,4 +9,12 @@ class TSpinEdit : public QSpinBox {
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
     void setMaxLength(int characters);
+
+    // The delays of a held arrow, in milliseconds.
+    static constexpr int RepeatDelay = 400;
+    static constexpr int RepeatInterval = 100;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 };

@@ -1,0 +1,83 @@
+// Joystick capture on the joystick thread: turns SDL's joystick events into the three joystick
+// messages for the capturing receiver. Every member runs on the joystick thread only.
+#pragma once
+
+#include "joystick_service.h"
+#include "joystick_thread.h"
+#include "mmsystem.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class QObject;
+
+class JoystickEngine {
+public:
+    // A joystick without a device node to wait on is pumped at this interval.
+    static constexpr std::chrono::microseconds PumpInterval{1000};
+
+    explicit JoystickEngine(int wakeFd);
+    ~JoystickEngine();
+    JoystickEngine(const JoystickEngine&) = delete;
+    JoystickEngine& operator=(const JoystickEngine&) = delete;
+
+    // Captures the first joystick for `receiver`; a receiver that holds the capture may capture
+    // again with new values, another one gets JOYERR_NOCANDO.
+    MMRESULT capture(QObject* receiver, uint32_t periodMs, bool changed, uint32_t threshold);
+    void setThreshold(uint32_t threshold) { threshold_ = threshold; }
+    void release();
+    bool captured() const { return receiver_ != nullptr; }
+    QObject* receiver() const { return receiver_; }
+
+    // Lets SDL read the joystick and posts what changed. Does nothing while not captured.
+    void service(joystick::Clock::time_point now);
+    // While captured: sleeps until the joystick's device node, the hotplug watch, the wake fd or
+    // the next due time (a held-back movement, the pump interval) needs attention.
+    void wait();
+
+    JoystickServiceState state() const;
+
+private:
+    void openFirst();
+    void closeJoystick();
+    void handle(const SDL_Event& event);
+    void addButtons(uint32_t msg, uint16_t bit);
+    void flushButtons();
+    void checkMove(joystick::Clock::time_point now);
+    void postMove(joystick::Clock::time_point now);
+    void post(uint32_t msg, uint16_t wParam, uint32_t lParam);
+    void openDeviceNode();
+    void closeDeviceNode();
+    void openHotplugWatch();
+    void closeHotplugWatch();
+
+    const int wakeFd_;
+    QObject* receiver_ = nullptr;
+    joystick::Clock::duration period_{};
+    bool changed_ = true;
+    uint32_t threshold_ = 0;
+
+    SDL_Joystick* joystick_ = nullptr;
+    SDL_JoystickID instance_ = -1;
+    uint16_t held_ = 0; // change bits of the buttons that are down
+
+    uint16_t x_ = 0x8000, y_ = 0x8000;         // the stick now
+    uint16_t sentX_ = 0x8000, sentY_ = 0x8000; // the last move message
+    bool moveSent_ = false;
+    joystick::Clock::time_point lastMove_{};
+    std::optional<joystick::Clock::time_point> moveDue_; // a held-back movement goes out then
+    joystick::Clock::time_point nextTick_{};             // when not only on change
+
+    uint32_t pendingMsg_ = 0; // button changes of this update not yet posted
+    uint16_t pendingBits_ = 0;
+
+    int deviceFd_ = -1;  // our own descriptor on the joystick's device node, only to wait on
+    int hotplugFd_ = -1; // inotify on /dev/input
+    joystick::Clock::time_point settleUntil_{}; // pump a while after a hotplug sign
+    joystick::Clock::time_point nextRescan_{};  // no joystick and no hotplug watch
+    joystick::Clock::time_point lastPump_{};    // the last service: pumps keep their own beat
+    uint64_t posted_ = 0;
+};

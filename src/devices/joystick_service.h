@@ -1,0 +1,22 @@
+// Control and diagnostics of the joystick service behind joySetCapture & co (mmsystem.h).
+#pragma once
+
+#include <cstdint>
+
+// Ends the joystick service: releases capture, shuts SDL down and joins its thread. Call it once
+// at program end, after the capturing window has released capture and before QCoreApplication is
+// destroyed. A static object also does this at exit if it was not called. Idempotent.
+void joystickServicesShutdown();
+
+struct JoystickServiceState {
+    bool sdlAvailable = false;   // SDL's joystick subsystem is initialised
+    bool captured = false;       // a receiver holds the capture
+    bool joystickOpen = false;   // a joystick is open for the capture
+    bool wakesOnDevice = false;  // woken by the joystick's device node, not a pump interval
+    uint32_t pumpIntervalUs = 0; // the pump interval used for a joystick without a device node
+    uint64_t wakeups = 0;        // turns of the joystick thread's loop since it started
+    uint64_t messagesPosted = 0; // joystick messages posted to receivers since it started
+};
+
+// Starts the service if needed (it must answer); taken on the joystick thread.
+JoystickServiceState joystickServiceState();

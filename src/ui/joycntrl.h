@@ -1,0 +1,159 @@
+// The main window: one group per joystick input, the output list, the capture parameters and
+// the command column. It is the receiver of the joystick messages.
+#pragma once
+
+#include "devices/joymessage.h"
+#include "devices/midi_handle_output.h"
+#include "devices/mmsystem.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+class TAboutBox;
+struct ButtonResult;
+class TBiSwitch;
+class TRadioGroup;
+class TSpinEdit;
+
+// Tags: hundreds = the input (1 horizontal, 2 vertical, 3 button 1, 4 button 2),
+// units = the role (1 channel group, 2 centre, 3 range, 4 definition list, 5 reverse, 6 pause).
+int tagOf(const QObject* control);
+// The help context of a control, 0 when it has none.
+int helpContextOf(const QObject* control);
+
+class TJoyCntrl : public QWidget {
+    Q_OBJECT
+public:
+    // iniFileName: the profile to use; empty means the one the program locates beside itself.
+    explicit TJoyCntrl(std::string iniFileName = {}, QWidget* parent = nullptr);
+    ~TJoyCntrl() override;
+
+    // The About box created at program start; AboutButtonClick shows it.
+    void setAboutBox(TAboutBox* box) { AboutBox = box; }
+
+    // Where F1 sends a help context; help::showContext unless replaced (tests).
+    using HelpContextHandler = std::function<void(QWidget* parent, int context)>;
+    void setHelpContextHandler(HelpContextHandler handler) { helpContext_ = std::move(handler); }
+
+    // Picks entry `index` of OutPuts as the user would, running OutPutsChange.
+    void selectOutput(int index);
+
+    bool Running = false;
+    HMIDIOUT hMidiOut = 0;
+    bool initDone() const { return initDone_; }
+
+    // The controls, named as in the design (objectName is the same name).
+    QGroupBox* HControl;
+    QCheckBox* xRev;
+    QToolButton* xPause;
+    QComboBox* XControllers;
+    TRadioGroup* xChan;
+    QScrollBar* XCenter;
+    QScrollBar* XSens;
+    QGroupBox* VControl;
+    QCheckBox* yRev;
+    QToolButton* yPause;
+    QComboBox* YControllers;
+    TRadioGroup* YChan;
+    QScrollBar* YCenter;
+    QScrollBar* YSens;
+    QGroupBox* Button1;
+    QComboBox* b1Controllers;
+    TRadioGroup* b1Chan;
+    QGroupBox* GroupBox1;
+    QComboBox* b2Controllers;
+    TRadioGroup* b2Chan;
+    QComboBox* OutPuts;
+    TSpinEdit* Resolution;
+    TSpinEdit* Period;
+    QLabel* Label1;
+    TBiSwitch* Start;
+    QLabel* Label2;
+    QPushButton* Help;
+    QPushButton* JoySetup;
+    QToolButton* OnTop;
+    QPushButton* Panic;
+    QPushButton* AboutButton;
+    QLabel* Test;
+    QLabel* Test1;
+
+    TAboutBox* AboutBox = nullptr;
+
+signals:
+    // Raised right before a message box is shown modally (its caption and text), so a test
+    // can see what the user was told and dismiss the box.
+    void messageBoxShown(const QString& caption, const QString& text);
+
+public slots:
+    // The small handlers: each acts on the sender's Tag and ignores any other Tag.
+    void evScrollBar(QObject* sender, int scrollCode, int position);
+    void SetChannel(QObject* sender);
+    void setControllers(QObject* sender);
+    void evReverse(QObject* sender);
+
+    // The output port.
+    void OutPutsChange();
+    // Capture control.
+    void cmStart();
+    void evPause(QObject* sender);
+    void SpinChange(QObject* sender);
+    void PanicClick();
+
+    // The auxiliary commands.
+    void HelpClick();
+    void evSetJoy();
+    void OnTopClick();
+    void AboutButtonClick();
+
+public:
+    void Init();
+    void initControllers();
+    void SetupOutputs();
+    void CloseOutput();
+    // caption nullptr or empty: "Midi Output Error".
+    void ShowMidiError(const char* caption, MMRESULT error, QWidget* owner);
+
+    void MMJoy1Move(JoyMessage& message);
+    void MMJoy1ButtonDown(JoyMessage& message);
+    void MMJoy1ButtonUp(JoyMessage& message);
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildAxisGroup(QGroupBox* box, int input, QCheckBox*& rev, QToolButton*& pause,
+                        QComboBox*& list, TRadioGroup*& chan, QScrollBar*& center,
+                        QScrollBar*& sens, const QString& prefix, const QString& listName);
+    void buildButtonGroup(QGroupBox* box, int input, QComboBox*& list, TRadioGroup*& chan,
+                          const QString& prefix);
+    void buildCommandColumn();
+    void setTabOrderAsDesigned();
+    void connectHandlers();
+
+    void setMidiOut(HMIDIOUT handle);
+    // The open output for the translation, nullptr while none is open.
+    ShortMessageOutput* currentOutput();
+    bool establishCapture();
+    void showValue(QLabel* label, const QString& text);
+    void showButtonResult(const ButtonResult& result);
+    void showMessage(const QString& caption, const QString& text, int icon);
+    void Close();
+    void helpForFocus();
+
+    std::string iniOverride_;
+    bool initDone_ = false;
+    MidiHandleOutput output_;
+    HelpContextHandler helpContext_;
+};

@@ -1,0 +1,50 @@
+// Small helpers shared by the MIDI tests.
+#pragma once
+
+#include "devices/mmsystem.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace korvane::test {
+
+inline std::string deviceName(uint32_t id) {
+    MIDIOUTCAPS caps{};
+    if (midiOutGetDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) return {};
+    return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+}
+
+// The number of the output whose list name is `name`, from a fresh list.
+inline std::optional<uint32_t> findDevice(const std::string& name) {
+    const uint32_t n = midiOutGetNumDevs();
+    for (uint32_t i = 0; i < n; ++i)
+        if (deviceName(i) == name) return i;
+    return std::nullopt;
+}
+
+inline std::string errorText(MMRESULT e) {
+    char text[256] = {};
+    if (midiOutGetErrorText(e, text, 255) != MMSYSERR_NOERROR) return {};
+    return text;
+}
+
+// Repeats `attempt` until it gives true or the timeout runs out.
+inline bool eventually(const std::function<bool()>& attempt,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (attempt()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return attempt();
+}
+
+inline uint32_t pack(uint8_t status, uint8_t d1 = 0, uint8_t d2 = 0) {
+    return status | (uint32_t{d1} << 8) | (uint32_t{d2} << 16);
+}
+
+} // namespace korvane::test

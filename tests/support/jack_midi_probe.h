@@ -1,0 +1,78 @@
+// Test helpers for MIDI over a real JACK server.
+//
+// JackMidiProbe: a JACK client of the test with one MIDI input port. It records the bytes of
+// every event that reaches the port (and when it got them), and lets a test wait for a number
+// of events with a timeout. Closing it removes the port (the destination "vanishes"); opening
+// it again brings a port of the same name back.
+//
+// JackServerProcess: a private jackd (dummy driver) that a test starts and stops itself, for
+// tests that need the server to go away.
+//
+// Both use the server named by JACK_DEFAULT_SERVER (set by korvane_requires_jack in CMake) unless
+// given a name; neither ever starts a server by accident.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace korvane::test {
+
+struct ProbeEvent {
+    std::vector<uint8_t> bytes;
+    std::chrono::steady_clock::time_point received; // start of the cycle that delivered it
+};
+
+class JackMidiProbe {
+public:
+    explicit JackMidiProbe(std::string portName, std::string clientName = "korvane-probe");
+    ~JackMidiProbe();
+    JackMidiProbe(const JackMidiProbe&) = delete;
+    JackMidiProbe& operator=(const JackMidiProbe&) = delete;
+
+    bool open();  // false when no server runs or the port cannot be made
+    void close(); // the port and the client go away
+    bool isOpen() const;
+    std::string portFullName() const; // "client:port", as other clients see it
+
+    // Connects `source` (a "client:port" output) to our port.
+    bool connectFrom(const std::string& source);
+
+    // Waits until at least `count` events have been recorded since the last clear().
+    bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout);
+    std::vector<ProbeEvent> events();
+    std::vector<std::vector<uint8_t>> messages(); // just the bytes
+    void clear();
+
+    uint32_t bufferSize() const; // frames per period
+    uint32_t sampleRate() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class JackServerProcess {
+public:
+    explicit JackServerProcess(std::string name, uint32_t rate = 48000, uint32_t period = 256);
+    ~JackServerProcess(); // stops the server
+    bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void stop();
+    bool running() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }
+
+private:
+    bool startOnce(std::chrono::milliseconds timeout);
+    std::string name_;
+    uint32_t rate_, period_;
+    pid_t pid_ = -1;
+};
+
+// True when a JACK server of that name (or of JACK_DEFAULT_SERVER) accepts clients.
+bool jackServerRuns(const std::string& name = {});
+
+} // namespace korvane::test

@@ -1,0 +1,134 @@
+// A main window on a profile of the test's own, with the help and the message boxes observed.
+#pragma once
+
+#include "core/records.h"
+#include "ui/joycntrl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Dismisses every message box the window shows, as a user pressing OK would, and keeps
+// what each one said.
+struct ShownBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool modal = false;
+    int buttonCount = 0;
+    QWidget* owner = nullptr;
+};
+
+class BoxDismisser : public QObject {
+public:
+    explicit BoxDismisser(TJoyCntrl* window) {
+        QObject::connect(window, &TJoyCntrl::messageBoxShown, this,
+                         [this] { QTimer::singleShot(0, this, [this] { dismiss(0); }); });
+    }
+    std::vector<ShownBox> boxes;
+
+private:
+    void dismiss(int tries) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries < 500) // the box is not up yet: look again shortly
+                QTimer::singleShot(10, this, [this, tries] { dismiss(tries + 1); });
+            return;
+        }
+        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
+                         static_cast<int>(box->buttons().size()), box->parentWidget()});
+        box->accept();
+    }
+};
+
+// Closes the next modal dialog (About box) as soon as it is up.
+inline void closeNextModal(int tries = 0) {
+    if (QWidget* m = QApplication::activeModalWidget()) {
+        m->close();
+    } else if (tries < 500) {
+        QTimer::singleShot(10, [tries] { closeNextModal(tries + 1); });
+    }
+}
+
+class JoyCntrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGlobals();
+        ASSERT_TRUE(dir_.isValid());
+        iniPath_ = dir_.filePath(QStringLiteral("korvane.ini"));
+    }
+    void TearDown() override {
+        window_.reset();
+        resetGlobals();
+    }
+
+    void writeProfile(const QString& text) {
+        QFile f(iniPath_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    // Two sliders and two buttons: enough to see selections, and an index past the end.
+    static QString definitions() {
+        return QStringLiteral("[Controllers]\r\n"
+                              "1=SLIDER Modulation B 0 T 127 176 1 L\r\n"
+                              "2=BUTTON Sustain B 0 T 127 176 64 L\r\n"
+                              "3=SLIDER PitchBend B 0 T 16383 224 L H\r\n"
+                              "4=BUTTON Note B 128 T 144 0 60 100\r\n");
+    }
+
+    // Creates and shows the window; showing it runs Init.
+    TJoyCntrl& open(std::string iniPath = {}) {
+        window_ = std::make_unique<TJoyCntrl>(iniPath.empty() ? iniPath_.toStdString() : iniPath);
+        boxes_ = std::make_unique<BoxDismisser>(window_.get());
+        window_->setHelpContextHandler(
+            [this](QWidget*, int context) { helpContexts_.push_back(context); });
+        window_->show();
+        return *window_;
+    }
+
+    // The profile as (section, key, value) lines in file order.
+    std::vector<std::vector<QString>> savedEntries() const {
+        std::vector<std::vector<QString>> out;
+        QFile f(iniPath_);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        QString section;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                section = line.mid(1, line.size() - 2);
+            } else if (const int eq = line.indexOf(QLatin1Char('=')); eq > 0) {
+                out.push_back({section, line.left(eq), line.mid(eq + 1)});
+            }
+        }
+        return out;
+    }
+
+    QString valueOf(const QString& section, const QString& key) const {
+        for (const auto& e : savedEntries())
+            if (e[0] == section && e[1] == key) return e[2];
+        return {};
+    }
+
+    QTemporaryDir dir_;
+    QString iniPath_;
+    std::unique_ptr<TJoyCntrl> window_;
+    std::unique_ptr<BoxDismisser> boxes_;
+    std::vector<int> helpContexts_;
+};
