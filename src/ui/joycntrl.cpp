@@ -20,6 +20,10 @@
 
 namespace {
 
+// The window's geometry is laid out for a compact face (8 points at 96 dpi), whatever size the
+// desktop's default font has.
+constexpr int kFontPixels = 11;
+
 QFont boldFont(const QWidget* w) {
     QFont f = w->font();
     f.setBold(true);
@@ -30,6 +34,7 @@ QFont boldFont(const QWidget* w) {
 QFont plainSans() {
     QFont f(QStringLiteral("Sans Serif"));
     f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(kFontPixels);
     f.setBold(false);
     return f;
 }
@@ -118,6 +123,9 @@ TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
     setObjectName(QStringLiteral("JoyCntrl"));
+    QFont base = font();
+    base.setPixelSize(kFontPixels);
+    setFont(base);
     setWindowTitle(QStringLiteral("Korvane"));
     setWindowIcon(korvaneIcon(KorvaneIcon::Program));
     setGeometry(242, 288, 438, 360);
