@@ -80,6 +80,7 @@ QScrollBar* rangeBar(QWidget* parent, const char* name, int tag, int help, const
     b->setSingleStep(1);
     b->setPageStep(1);
     b->setFocusPolicy(Qt::StrongFocus); // in the tab order, like every value control
+    b->setInvertedControls(false);      // Right and Page Down increase, as the bar is drawn
     b->setValue(position);
     b->setToolTip(QString::fromLatin1(hint));
     return b;

@@ -22,7 +22,9 @@ case "$action" in
 start)
     mkdir -p "$dir"
     stop_server
-    setsid jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 </dev/null >"$log" 2>&1 &
+    # A generous client timeout (-t): on a loaded test machine jackd would otherwise drop
+    # clients that miss a cycle.
+    setsid jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p 256 </dev/null >"$log" 2>&1 &
     echo $! >"$pidfile"
     if ! jack_wait -s "$name" -w -t 10 >/dev/null 2>&1; then
         echo "jackd '$name' did not start; its log:" >&2

@@ -216,8 +216,11 @@ bool JackServerProcess::start(std::chrono::milliseconds timeout) {
 bool JackServerProcess::startOnce(std::chrono::milliseconds timeout) {
     if (running()) return true;
     const std::string r = std::to_string(rate_), p = std::to_string(period_);
-    const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d",   "dummy",
-                          "-r",    r.c_str(),       "-p", p.c_str(),     nullptr};
+    // A generous client timeout: on a loaded test machine jackd would otherwise drop clients
+    // that miss a cycle.
+    const char* argv[] = {"jackd", "--no-realtime", "-t", "5000",    "-n", name_.c_str(),
+                          "-d",    "dummy",         "-r", r.c_str(), "-p", p.c_str(),
+                          nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);

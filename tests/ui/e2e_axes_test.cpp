@@ -10,11 +10,11 @@
 
 namespace {
 
-// The user sets a scroll bar with the keyboard: Home, then Page Down one step (of 1) at a time.
+// The user sets a scroll bar with the keyboard: Home, then the Right arrow one step at a time.
 void scrollTo(QScrollBar* bar, int value) {
     QTest::keyClick(bar, Qt::Key_Home);
     for (int i = 0; i < value; ++i)
-        QTest::keyClick(bar, Qt::Key_PageDown);
+        QTest::keyClick(bar, Qt::Key_Right);
     ASSERT_EQ(bar->value(), value) << bar->objectName().toStdString();
 }
 

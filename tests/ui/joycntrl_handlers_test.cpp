@@ -157,6 +157,12 @@ TEST_F(JoyCntrlHandlers, UserActionsOnTheControlsReachTheAssignments) {
     w.XCenter->setSliderDown(false);
     w.YSens->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(Globals.AxisY.Sens, 9);
+    // The arrow keys go the way the bar is drawn: Right and Page Down increase.
+    w.YSens->setFocus();
+    QTest::keyClick(w.YSens, Qt::Key_Right);
+    EXPECT_EQ(Globals.AxisY.Sens, 10);
+    QTest::keyClick(w.YSens, Qt::Key_Left);
+    EXPECT_EQ(Globals.AxisY.Sens, 9);
 
     QTest::mouseClick(w.b1Chan->button(9), Qt::LeftButton);
     EXPECT_EQ(Globals.Btn1.Channel, 9); // channel 10 carries nibble 9
