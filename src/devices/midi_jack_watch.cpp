@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 void ignoreJackMessage(const char*) {}
 constexpr const char* kWatchName = "Korvane-monitor";
+// How long a new connection may take to come into effect before we go on anyway.
+constexpr std::chrono::milliseconds kSettleTimeout{200};
 } // namespace
 
 void JackWatch::quietLibrary() {
@@ -104,7 +107,15 @@ std::vector<std::string> JackWatch::outputsNamed(const std::string& portName) co
 bool JackWatch::connectPorts(const std::string& source, const std::string& destination) const {
     if (!alive()) return false;
     const int r = jack_connect(client_, source.c_str(), destination.c_str());
-    return r == 0 || r == EEXIST;
+    if (r != 0 && r != EEXIST) return false;
+    // The server switches to the new graph at a cycle boundary; bytes our port hands over in
+    // the cycle that runs meanwhile would go nowhere. Two whole cycles later the connection is
+    // in effect, so the first message after an open or a reconnect arrives.
+    const uint64_t start = cycles();
+    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+    while (alive() && cycles() < start + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return true;
 }
 
 std::string JackWatch::renamePort(const std::string& fullName, const std::string& portName) const {
