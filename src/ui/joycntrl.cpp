@@ -157,15 +157,11 @@ TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
     OutPuts->setToolTip(QStringLiteral("Output devices"));
 
     Resolution = named(new TSpinEdit(this), "Resolution", 12, 7);
-    Resolution->setRange(10, 1000);
-    Resolution->setSingleStep(10);
     Resolution->setGeometry(264, 328, 57, 26);
     Resolution->setValue(600);
     Resolution->setToolTip(QStringLiteral("Resolution"));
 
     Period = named(new TSpinEdit(this), "Period", 13, 8);
-    Period->setRange(10, 1000);
-    Period->setSingleStep(10);
     Period->setGeometry(328, 328, 50, 26);
     Period->setMaxLength(4);
     Period->setValue(10);

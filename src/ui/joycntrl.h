@@ -148,7 +148,9 @@ private:
     bool establishCapture();
     void showValue(QLabel* label, const QString& text);
     void showButtonResult(const ButtonResult& result);
-    void showMessage(const QString& caption, const QString& text, int icon);
+    // A modal box with a single OK, owned by `owner` (the window when null), announced first.
+    void showMessage(const QString& caption, const QString& text, int icon,
+                     QWidget* owner = nullptr);
     void Close();
     void helpForFocus();
 

@@ -73,16 +73,13 @@ void TJoyCntrl::ShowMidiError(const char* caption, MMRESULT error, QWidget* owne
     text[sizeof text - 1] = '\0';
     const QString title =
         (caption && *caption) ? QString::fromLatin1(caption) : QStringLiteral("Midi Output Error");
-    const QString body = QString::fromUtf8(text);
-    emit messageBoxShown(title, body);
-    QMessageBox box(QMessageBox::Critical, title, body, QMessageBox::Ok, owner ? owner : this);
-    box.setObjectName(QStringLiteral("MidiErrorBox"));
-    box.exec();
+    showMessage(title, QString::fromUtf8(text), QMessageBox::Critical, owner);
 }
 
-void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon) {
+void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon, QWidget* owner) {
     emit messageBoxShown(caption, text);
-    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text, QMessageBox::Ok, this);
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text, QMessageBox::Ok,
+                    owner ? owner : this);
     box.exec();
 }
 
