@@ -28,6 +28,16 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// An entry's value: blanks trimmed, one pair of matching quotes removed.
+std::string_view entryValue(std::string_view line, size_t valueStart) {
+    std::string_view v = trim(line.substr(valueStart));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v.remove_prefix(1);
+        v.remove_suffix(1);
+    }
+    return v;
+}
+
 } // namespace
 
 IniDocument::IniDocument(std::string_view bytes) {
@@ -110,12 +120,7 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     const size_t at = findKey(header, key);
     if (at == npos) return std::nullopt;
     const std::string& text = lines_[at].text;
-    std::string_view v = trim(std::string_view(text).substr(parse(text).valueStart));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        v.remove_prefix(1);
-        v.remove_suffix(1);
-    }
-    return std::string(v);
+    return std::string(entryValue(text, parse(text).valueStart));
 }
 
 std::string IniDocument::refusal(std::string_view section, std::string_view key,
@@ -196,4 +201,49 @@ std::string IniDocument::bytes() const {
         out += line.eol;
     }
     return out;
+}
+
+std::string IniDocument::lookupName(std::string_view name) {
+    std::string out(trim(name));
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+IniDocument::Lookup IniDocument::lookupTable() const {
+    Lookup table;
+    Keys* current = nullptr; // null: before the first section, or in a repeated one
+    for (const Line& line : lines_) {
+        const Parsed p = parse(line.text);
+        if (p.kind == Kind::Section) {
+            auto [it, added] = table.try_emplace(lookupName(p.name));
+            current = added ? &it->second : nullptr;
+        } else if (p.kind == Kind::Entry && current) {
+            current->try_emplace(lookupName(p.name), entryValue(line.text, p.valueStart));
+        }
+    }
+    return table;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+    return findSection(section) != npos;
+}
+
+std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {
+    std::vector<std::string> out;
+    const size_t header = findSection(section);
+    if (header == npos) return out;
+    out.push_back(lines_[header].text);
+    for (size_t i = header + 1; i < lines_.size(); ++i) {
+        if (parse(lines_[i].text).kind == Kind::Section) break;
+        out.push_back(lines_[i].text);
+    }
+    return out;
+}
+
+void IniDocument::appendLines(const std::vector<std::string>& lines) {
+    const std::string eol = fileEol();
+    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
+    for (const std::string& text : lines)
+        lines_.push_back({text, eol});
 }

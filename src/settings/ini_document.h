@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class IniDocument {
@@ -27,6 +28,20 @@ public:
     bool set(std::string_view section, std::string_view key, std::string_view value);
 
     std::string bytes() const;
+
+    // Every value that value() gives, looked up without a scan: section and key names
+    // trimmed and in ASCII lower case (see lookupName()); the first section and key win.
+    using Keys = std::unordered_map<std::string, std::string>;
+    using Lookup = std::unordered_map<std::string, Keys>;
+    Lookup lookupTable() const;
+    static std::string lookupName(std::string_view name);
+
+    bool hasSection(std::string_view section) const;
+    // The section's lines as they stand, from its header to the line before the next one.
+    std::vector<std::string> sectionLines(std::string_view section) const;
+    // Appends whole lines at the end in the file's line ending (a last line without one
+    // gets it first).
+    void appendLines(const std::vector<std::string>& lines);
 
 private:
     struct Line {
