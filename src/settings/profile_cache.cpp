@@ -20,8 +20,8 @@ int64_t wallClockNs() {
 }
 
 // A change made in the same clock tick as the file's last one can leave every time stamp as
-// it was (and FAT keeps times to 2 s). A file read less than this after its last change is
-// checked against its bytes at each read until the margin has passed.
+// it was (and FAT keeps times to 2 s). A file read less than this after its last
+// modification is checked against its bytes at each read until the margin has passed.
 constexpr int64_t kSettleNs = 2'100'000'000;
 
 struct Entry {
@@ -85,8 +85,7 @@ std::shared_ptr<const IniDocument::Lookup> lookup(const std::string& path) {
         return nullptr;
     }
     const FileIdentity identity = identityOf(file.info());
-    const bool settled =
-        readStart - std::max(identity.mtimeNs, identity.ctimeNs) >= kSettleNs;
+    const bool settled = readStart - identity.mtimeNs >= kSettleNs;
 
     if (it != c.entries.end() && it->second.identity == identity && it->second.bytes == bytes) {
         it->second.settled = settled;
