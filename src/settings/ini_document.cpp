@@ -28,8 +28,16 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// An entry's value: blanks trimmed, one pair of matching quotes removed.
-std::string_view entryValue(std::string_view line, size_t valueStart) {
+} // namespace
+
+std::string IniDocument::foldName(std::string_view name) {
+    std::string out(trim(name));
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+std::string_view IniDocument::entryValue(std::string_view line, size_t valueStart) {
     std::string_view v = trim(line.substr(valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v.remove_prefix(1);
@@ -37,8 +45,6 @@ std::string_view entryValue(std::string_view line, size_t valueStart) {
     }
     return v;
 }
-
-} // namespace
 
 IniDocument::IniDocument(std::string_view bytes) {
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
@@ -62,9 +68,9 @@ IniDocument::IniDocument(std::string_view bytes) {
     }
 }
 
-IniDocument::Parsed IniDocument::parse(const std::string& text) {
+IniDocument::Parsed IniDocument::parse(std::string_view text) {
     Parsed p;
-    const std::string_view view(text);
+    const std::string_view view = text;
     size_t first = 0;
     while (first < view.size() && isBlank(view[first]))
         ++first;
@@ -201,28 +207,6 @@ std::string IniDocument::bytes() const {
         out += line.eol;
     }
     return out;
-}
-
-std::string IniDocument::lookupName(std::string_view name) {
-    std::string out(trim(name));
-    for (char& c : out)
-        c = lower(c);
-    return out;
-}
-
-IniDocument::Lookup IniDocument::lookupTable() const {
-    Lookup table;
-    Keys* current = nullptr; // null: before the first section, or in a repeated one
-    for (const Line& line : lines_) {
-        const Parsed p = parse(line.text);
-        if (p.kind == Kind::Section) {
-            auto [it, added] = table.try_emplace(lookupName(p.name));
-            current = added ? &it->second : nullptr;
-        } else if (p.kind == Kind::Entry && current) {
-            current->try_emplace(lookupName(p.name), entryValue(line.text, p.valueStart));
-        }
-    }
-    return table;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class IniDocument {
@@ -29,13 +28,6 @@ public:
 
     std::string bytes() const;
 
-    // Every value that value() gives, looked up without a scan: section and key names
-    // trimmed and in ASCII lower case (see lookupName()); the first section and key win.
-    using Keys = std::unordered_map<std::string, std::string>;
-    using Lookup = std::unordered_map<std::string, Keys>;
-    Lookup lookupTable() const;
-    static std::string lookupName(std::string_view name);
-
     bool hasSection(std::string_view section) const;
     // The section's lines as they stand, from its header to the line before the next one.
     std::vector<std::string> sectionLines(std::string_view section) const;
@@ -44,6 +36,8 @@ public:
     void appendLines(const std::vector<std::string>& lines);
 
 private:
+    friend class IniIndex; // reads lines by the same rules
+
     struct Line {
         std::string text; // without its line ending
         std::string eol;  // "\r\n", "\n", "\r", or "" for a last line without one
@@ -56,7 +50,11 @@ private:
         bool hasEquals = false; // entries: whether the line has an equals sign
     };
 
-    static Parsed parse(const std::string& text);
+    static Parsed parse(std::string_view text);
+    // An entry's value: blanks trimmed, one pair of matching quotes removed.
+    static std::string_view entryValue(std::string_view line, size_t valueStart);
+    // A section or key name as names are compared: trimmed, ASCII lower case.
+    static std::string foldName(std::string_view name);
     // Index of the section's header line, or npos.
     size_t findSection(std::string_view section) const;
     // Index of the key's line inside the section starting at `header`, or npos.

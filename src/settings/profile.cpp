@@ -17,13 +17,7 @@ namespace {
 
 std::optional<std::string> readValue(const std::string& path, const std::string& section,
                                      const std::string& key) {
-    const auto table = profile_cache::lookup(path);
-    if (!table) return std::nullopt;
-    const auto s = table->find(IniDocument::lookupName(section));
-    if (s == table->end()) return std::nullopt;
-    const auto k = s->second.find(IniDocument::lookupName(key));
-    if (k == s->second.end()) return std::nullopt;
-    return k->second;
+    return profile_cache::value(path, section, key);
 }
 
 std::string baseNameOf(const std::string& path) {

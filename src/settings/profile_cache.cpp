@@ -1,9 +1,11 @@
 #include "profile_cache.h"
 
 #include "file_replace.h"
+#include "ini_index.h"
 #include "profile_lock.h"
 
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,9 +28,8 @@ constexpr int64_t kSettleNs = 2'100'000'000;
 
 struct Entry {
     FileIdentity identity;
-    std::shared_ptr<const IniDocument::Lookup> table;
+    std::unique_ptr<IniIndex> index;
     bool settled = false;
-    std::string bytes; // kept only while not settled
 };
 
 struct Cache {
@@ -56,12 +57,10 @@ FileIdentity identityOf(const struct stat& st) {
     return id;
 }
 
-namespace profile_cache {
+namespace {
 
-std::shared_ptr<const IniDocument::Lookup> lookup(const std::string& path) {
-    Cache& c = cache();
-    std::lock_guard guard(c.mutex);
-
+// The index of the file as it is now, or null; called with the mutex held.
+IniIndex* current(Cache& c, const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         c.entries.erase(path);
@@ -69,42 +68,50 @@ std::shared_ptr<const IniDocument::Lookup> lookup(const std::string& path) {
     }
     auto it = c.entries.find(path);
     if (it != c.entries.end() && it->second.settled && it->second.identity == identityOf(st))
-        return it->second.table;
+        return it->second.index.get();
 
     const int64_t readStart = wallClockNs();
     LockedFile file(path, LockedFile::Mode::Shared);
-    if (file.status() != OpenStatus::Ok) {
-        c.entries.erase(path);
-        return nullptr;
-    }
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(file.info().st_size));
-    ++c.counts.reads;
-    if (!readRest(file.fd(), bytes).empty()) {
+    if (file.status() == OpenStatus::Ok) {
+        bytes.reserve(static_cast<size_t>(file.info().st_size));
+        ++c.counts.reads;
+    }
+    if (file.status() != OpenStatus::Ok || !readRest(file.fd(), bytes).empty()) {
         c.entries.erase(path);
         return nullptr;
     }
     const FileIdentity identity = identityOf(file.info());
     const bool settled = readStart - identity.mtimeNs >= kSettleNs;
 
-    if (it != c.entries.end() && it->second.identity == identity && it->second.bytes == bytes) {
+    if (it != c.entries.end() && it->second.identity == identity &&
+        it->second.index->bytes() == bytes) {
         it->second.settled = settled;
-        if (settled) it->second.bytes.clear();
-        return it->second.table;
+        return it->second.index.get();
     }
 
     ++c.counts.parses;
-    auto table = std::make_shared<const IniDocument::Lookup>(IniDocument(bytes).lookupTable());
     if (it == c.entries.end()) {
         if (c.entries.size() >= kMaxFiles) c.entries.clear();
         it = c.entries.emplace(path, Entry{}).first;
     }
-    Entry& e = it->second;
-    e.identity = identity;
-    e.table = table;
-    e.settled = settled;
-    e.bytes = settled ? std::string() : std::move(bytes);
-    return table;
+    it->second.identity = identity;
+    it->second.index = std::make_unique<IniIndex>(std::move(bytes));
+    it->second.settled = settled;
+    return it->second.index.get();
+}
+
+} // namespace
+
+namespace profile_cache {
+
+std::optional<std::string> value(const std::string& path, std::string_view section,
+                                 std::string_view key) {
+    Cache& c = cache();
+    std::lock_guard guard(c.mutex);
+    IniIndex* index = current(c, path);
+    if (!index) return std::nullopt;
+    return index->value(section, key);
 }
 
 Counts counts() {

@@ -3,10 +3,9 @@
 // outside the program is still seen at the next read.
 #pragma once
 
-#include "ini_document.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -23,13 +22,15 @@ FileIdentity identityOf(const struct stat& st);
 
 namespace profile_cache {
 
-// The lookup table of the file at `path`; null when it is absent, unreadable or not a
-// regular file (which all read as an empty profile).
-std::shared_ptr<const IniDocument::Lookup> lookup(const std::string& path);
+// The key's value in the file at `path`, as IniDocument::value() gives it; nothing when the
+// key is absent or the file absent, unreadable or not a regular file (all of which read as
+// an empty profile).
+std::optional<std::string> value(const std::string& path, std::string_view section,
+                                 std::string_view key);
 
 struct Counts {
     long reads = 0;  // files read from disk
-    long parses = 0; // tables built
+    long parses = 0; // files indexed
 };
 Counts counts();
 void reset(); // forgets every file and zeroes the counts
