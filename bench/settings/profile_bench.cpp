@@ -73,8 +73,7 @@ void startUp(benchmark::State& state, size_t bytes, bool settled) {
         benchmark::DoNotOptimize(s);
     }
     state.counters["profile_MB"] = static_cast<double>(file.size()) / 1e6;
-    state.counters["reads_per_startup"] =
-        static_cast<double>(profile_cache::counts().reads);
+    state.counters["reads_per_startup"] = static_cast<double>(profile_cache::counts().reads);
     state.counters["definitions"] = g.SliderCount + g.ButtonCount;
 }
 

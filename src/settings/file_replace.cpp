@@ -88,13 +88,15 @@ FileRead readWholeFile(const std::string& path) {
     FileRead result;
     LockedFile file(path, LockedFile::Mode::Shared);
     switch (file.status()) {
-    case OpenStatus::Missing: return result;
+    case OpenStatus::Missing:
+        return result;
     case OpenStatus::NotRegular:
     case OpenStatus::Failed:
         result.status = ReadStatus::Failed;
         result.reason = file.reason();
         return result;
-    case OpenStatus::Ok: break;
+    case OpenStatus::Ok:
+        break;
     }
     result.bytes.reserve(static_cast<size_t>(file.info().st_size));
     result.reason = readRest(file.fd(), result.bytes);

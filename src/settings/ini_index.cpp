@@ -7,8 +7,7 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Calls line(start, end) for each line of bytes[from, to) (line endings \r\n, \n or \r).
-template <typename F>
-void forEachLine(const std::string& bytes, size_t from, size_t to, F&& line) {
+template <typename F> void forEachLine(const std::string& bytes, size_t from, size_t to, F&& line) {
     size_t start = from;
     while (start < to) {
         size_t end = start;

@@ -143,8 +143,8 @@ SaveResult Profile::checkWritable() const {
         if (errno != ENOENT) return failed(SaveProblem::Other, std::strerror(errno));
         const std::string dir = directoryOf(result.path);
         if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-            return failed(SaveProblem::Other, std::string("the file cannot be created (") +
-                                                  std::strerror(errno) + ")");
+            return failed(SaveProblem::Other,
+                          std::string("the file cannot be created (") + std::strerror(errno) + ")");
         return result;
     }
     if (const std::string why = notRegularReason(st); !why.empty())
@@ -206,8 +206,8 @@ SaveResult Profile::modify(const std::function<void(IniDocument&)>& edit) {
                           "cannot keep a copy of the file in " + backupDirectory_ +
                               " before writing it in place; the file was not changed");
         if (std::string why = replaceFile(copy, old); !why.empty())
-            return failed(SaveProblem::Other, "cannot keep a copy of the file in " + copy +
-                                                  " (" + why + "); the file was not changed");
+            return failed(SaveProblem::Other, "cannot keep a copy of the file in " + copy + " (" +
+                                                  why + "); the file was not changed");
         result.backup = copy;
     }
     Descriptor out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -3,7 +3,6 @@
 // outside the program is still seen at the next read.
 #pragma once
 
-
 #include <cstdint>
 #include <optional>
 #include <string>

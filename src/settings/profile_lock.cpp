@@ -76,7 +76,10 @@ LockedFile::LockedFile(const std::string& path, Mode mode, bool create) {
                 reason_ = why;
                 return;
             }
-            fd_ = Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            // A writer opens for writing where it may: NFS grants an exclusive lock only then.
+            const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            if (mode == Mode::Exclusive) fd_ = Descriptor(::open(path.c_str(), O_RDWR | flags));
+            if (!fd_.valid()) fd_ = Descriptor(::open(path.c_str(), O_RDONLY | flags));
             if (!fd_.valid()) {
                 if (errno == ENOENT) continue; // replaced or removed in between
                 if (errno == ENXIO) {
@@ -99,9 +102,12 @@ LockedFile::LockedFile(const std::string& path, Mode mode, bool create) {
             return;
         }
         if (!lockWithin(fd_.get(), operation)) {
-            reason_ = errno == EWOULDBLOCK
-                          ? std::string("another program keeps the file locked")
-                          : failure("cannot lock the file", errno);
+            if (errno == EWOULDBLOCK) {
+                reason_ = "another program keeps the file locked";
+                return;
+            }
+            // A file system without locks (some network ones): go on as without a lock.
+            status_ = OpenStatus::Ok;
             return;
         }
         // The lock counts only while the path still names the locked inode: a save that held

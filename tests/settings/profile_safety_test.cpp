@@ -26,8 +26,8 @@ const std::string kProfile = "; mine\r\n[Controllers]\r\n1=SLIDER Mod B 0 T 127 
                              "\r\n[Settings]\r\nPeriod=20\r\n";
 
 std::string describe(const SaveResult& r) {
-    return std::string(r.ok ? "ok" : "failed") + " problem=" +
-           std::to_string(static_cast<int>(r.problem)) + " path=" + r.path +
+    return std::string(r.ok ? "ok" : "failed") +
+           " problem=" + std::to_string(static_cast<int>(r.problem)) + " path=" + r.path +
            " reason=" + r.reason + " backup=" + r.backup;
 }
 
@@ -69,8 +69,9 @@ TEST_F(UserFolder, AReadOnlyProfileIsLeftByteForByteAndTheUserToldWhy) {
         return describe(check) + "\n" + describe(saved);
     });
     const std::string readOnly = " problem=" + std::to_string(int(SaveProblem::ReadOnly));
-    EXPECT_EQ(outcome.text.find("failed" + readOnly + " path=" + file + " reason=the file is "
-                                                                        "read-only"),
+    EXPECT_EQ(outcome.text.find("failed" + readOnly + " path=" + file +
+                                " reason=the file is "
+                                "read-only"),
               0u)
         << outcome.text;
     EXPECT_NE(outcome.text.find("\nfailed" + readOnly + " path=" + file), std::string::npos)
@@ -129,8 +130,9 @@ TEST_F(UserFolder, NoFileCanBeCreatedInAFolderThatTakesNone) {
         Profile p(file);
         return describe(p.checkWritable()) + "\n" + describe(p.WriteIniInt("S", "k", 1));
     });
-    EXPECT_NE(outcome.text.find("failed problem=3 path=" + file + " reason=the file cannot be "
-                                                                  "created (Permission denied)"),
+    EXPECT_NE(outcome.text.find("failed problem=3 path=" + file +
+                                " reason=the file cannot be "
+                                "created (Permission denied)"),
               std::string::npos)
         << outcome.text;
     EXPECT_NE(outcome.text.find("\nfailed problem=3 path=" + file +
@@ -275,8 +277,8 @@ TEST(KilledSave, LeavesTheFileWholeAndTheNextSaveRemovesItsTemporaryFile) {
     if (child == 0) {
         Profile p(file);
         for (int16_t v = 2;; v = static_cast<int16_t>(v % 1000 + 2)) {
-            p.writeValues({{"Settings", "Period", std::to_string(v)},
-                           {"End", "version", std::to_string(v)}});
+            p.writeValues(
+                {{"Settings", "Period", std::to_string(v)}, {"End", "version", std::to_string(v)}});
         }
     }
     // Killed while its temporary file exists, that is in the middle of a save.

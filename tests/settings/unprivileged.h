@@ -33,8 +33,8 @@ inline void own(const std::string& path) {
 }
 
 struct Outcome {
-    bool ran = false;    // false: could not drop privileges (`text` says why)
-    std::string text;    // what the body returned
+    bool ran = false; // false: could not drop privileges (`text` says why)
+    std::string text; // what the body returned
 };
 
 // Runs `body` as that user and gives back its text.
@@ -79,6 +79,6 @@ inline Outcome run(const std::function<std::string()>& body) {
 } // namespace unprivileged
 
 // Runs the body as an ordinary user, or skips the test saying why it cannot.
-#define KORVANE_AS_USER(outcome, body)                                                      \
-    const unprivileged::Outcome outcome = unprivileged::run(body);                         \
+#define KORVANE_AS_USER(outcome, body)                                                             \
+    const unprivileged::Outcome outcome = unprivileged::run(body);                                 \
     if (!outcome.ran) GTEST_SKIP() << outcome.text
