@@ -158,16 +158,20 @@ SaveResult Profile::modify(const std::function<void(IniDocument&)>& edit) {
     SaveResult result;
     const std::string target = resolveWriteTarget(path_);
     result.path = target;
+    // The lock is held from the read to the replace: nothing another Korvane saves
+    // meanwhile is lost.
+    LockedFile file(target, LockedFile::Mode::Exclusive, /*create=*/true);
     auto failed = [&](SaveProblem problem, std::string reason) {
         result.ok = false;
         result.problem = problem;
         result.reason = std::move(reason);
+        // A failed first save leaves no empty file behind.
+        struct stat now {};
+        if (file.created() && ::stat(target.c_str(), &now) == 0 && now.st_size == 0 &&
+            now.st_ino == file.info().st_ino && now.st_dev == file.info().st_dev)
+            ::unlink(target.c_str());
         return result;
     };
-
-    // The lock is held from the read to the replace: nothing another Korvane saves
-    // meanwhile is lost.
-    LockedFile file(target, LockedFile::Mode::Exclusive, /*create=*/true);
     if (file.status() == OpenStatus::NotRegular)
         return failed(SaveProblem::NotRegular, file.reason());
     if (file.status() != OpenStatus::Ok) return failed(SaveProblem::Other, file.reason());
