@@ -262,6 +262,11 @@ bool isCompleteVersion(const std::string& bytes) {
     return first && last && *first == *last;
 }
 
+// Whether the child still runs: a saver that failed has ended, and nothing is awaited then.
+bool running(pid_t child) {
+    return ::kill(child, 0) == 0 && ::waitpid(child, nullptr, WNOHANG) == 0;
+}
+
 std::vector<std::string> temporaries(const TempDir& dir) {
     std::vector<std::string> out;
     for (const std::string& name : dir.names())
@@ -273,23 +278,26 @@ TEST(KilledSave, LeavesTheFileWholeAndTheNextSaveRemovesItsTemporaryFile) {
     TempDir dir;
     const std::string file = dir.file("korvane.ini");
     writeBytes(file, bigProfile(1));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Profile p(file);
-        for (int16_t v = 2;; v = static_cast<int16_t>(v % 1000 + 2)) {
-            p.writeValues(
-                {{"Settings", "Period", std::to_string(v)}, {"End", "version", std::to_string(v)}});
+    // Killed while its temporary file exists, that is in the middle of a save; again if
+    // the kill came just after the save's end.
+    for (int attempt = 0; attempt < 20 && temporaries(dir).empty(); ++attempt) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Profile p(file);
+            for (int16_t v = 2;; v = static_cast<int16_t>(v % 1000 + 2)) {
+                if (!p.writeValues({{"Settings", "Period", std::to_string(v)},
+                                    {"End", "version", std::to_string(v)}})
+                         .ok)
+                    ::_exit(2);
+            }
         }
+        while (temporaries(dir).empty() && running(child))
+            ::sched_yield();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_TRUE(isCompleteVersion(readBytes(file)));
     }
-    // Killed while its temporary file exists, that is in the middle of a save.
-    while (temporaries(dir).empty())
-        ::sched_yield();
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-
-    EXPECT_TRUE(isCompleteVersion(readBytes(file)));
-    const std::vector<std::string> left = temporaries(dir);
-    ASSERT_FALSE(left.empty()) << "the kill came between two saves";
+    ASSERT_FALSE(temporaries(dir).empty()) << "no kill came during a save";
 
     // One temporary file that a running save still holds is left alone.
     const std::string held = dir.file(".korvane.ini.Held00");
@@ -314,11 +322,13 @@ TEST_F(UserFolder, AKillDuringAnInPlaceSaveLeavesTheFileOrItsBackupWhole) {
             Profile p(file);
             p.setBackupDirectory(state + "/korvane");
             for (int16_t v = 2;; v = static_cast<int16_t>(v % 1000 + 2))
-                p.writeValues({{"Settings", "Period", std::to_string(v)},
-                               {"End", "version", std::to_string(v)}});
+                if (!p.writeValues({{"Settings", "Period", std::to_string(v)},
+                                    {"End", "version", std::to_string(v)}})
+                         .ok)
+                    ::_exit(2);
         }
         // The first backup is made right before the first write in place.
-        while (::access(backup.c_str(), F_OK) != 0)
+        while (::access(backup.c_str(), F_OK) != 0 && running(child))
             ::sched_yield();
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
