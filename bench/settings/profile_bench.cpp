@@ -83,7 +83,11 @@ void BM_StartUpDefaultProfile(benchmark::State& state) {
 void BM_StartUp50MBProfile(benchmark::State& state) {
     startUp(state, 50'000'000, true);
 }
-// Right after another program wrote it: each read checks the bytes (see profile_cache).
+void BM_StartUpDefaultProfileJustWritten(benchmark::State& state) {
+    startUp(state, 0, false);
+}
+// Right after another program wrote it: each read checks the bytes until the file has
+// settled (see profile_cache); one start-up, the first.
 void BM_StartUp50MBProfileJustWritten(benchmark::State& state) {
     startUp(state, 50'000'000, false);
 }
@@ -104,6 +108,7 @@ void BM_SaveSettings(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StartUpDefaultProfile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUpDefaultProfileJustWritten)->Unit(benchmark::kMicrosecond)->Iterations(1);
 BENCHMARK(BM_StartUp50MBProfile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartUp50MBProfileJustWritten)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveSettings)->Arg(0)->Arg(50'000'000)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sys/vfs.h>
+
 namespace {
 
 int64_t nanoseconds(const timespec& t) {
@@ -22,9 +24,27 @@ int64_t wallClockNs() {
 }
 
 // A change made in the same clock tick as the file's last one can leave every time stamp as
-// it was (and FAT keeps times to 2 s). A file read less than this after its last
-// modification is checked against its bytes at each read until the margin has passed.
-constexpr int64_t kSettleNs = 2'100'000'000;
+// it was. A file read less than a margin after its last modification is therefore checked
+// against its bytes at each read until the margin has passed. On the local file systems
+// below time stamps move at least every 10 ms; elsewhere (FAT keeps times to 2 s, a network
+// server stamps with its own clock) the margin is longer.
+int64_t settleMarginNs(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53:     // ext2, ext3, ext4
+        case 0x01021994: // tmpfs
+        case 0x9123683E: // btrfs
+        case 0x58465342: // xfs
+        case 0xF2F52010: // f2fs
+        case 0x794C7630: // overlayfs
+            return 100'000'000;
+        default:
+            break;
+        }
+    }
+    return 2'100'000'000;
+}
 
 struct Entry {
     FileIdentity identity;
@@ -82,7 +102,7 @@ IniIndex* current(Cache& c, const std::string& path) {
         return nullptr;
     }
     const FileIdentity identity = identityOf(file.info());
-    const bool settled = readStart - identity.mtimeNs >= kSettleNs;
+    const bool settled = readStart - identity.mtimeNs >= settleMarginNs(file.fd());
 
     if (it != c.entries.end() && it->second.identity == identity &&
         it->second.index->bytes() == bytes) {
