@@ -3,6 +3,7 @@
 #include "descriptor.h"
 #include "profile_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,17 +72,23 @@ bool makeDirectories(const std::string& dir, unsigned mode) {
 }
 
 std::string readRest(int fd, std::string& bytes) {
-    std::vector<char> chunk(1 << 20);
+    // Straight into the string: room for what the caller reserved (the file's size) and one
+    // byte more, so that the end shows without another round; doubled when it fills.
+    size_t used = bytes.size();
+    bytes.resize(std::max(bytes.capacity(), used + 4096) + 1);
     for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             bytes.clear();
             return failure("cannot read the file", errno);
         }
-        if (n == 0) return {};
-        bytes.append(chunk.data(), static_cast<size_t>(n));
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
     }
+    bytes.resize(used);
+    return {};
 }
 
 FileRead readWholeFile(const std::string& path) {
