@@ -1,12 +1,17 @@
 #include "file_replace.h"
 
+#include "descriptor.h"
+#include "profile_lock.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,68 +31,83 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the result, which for a written file can carry a write error.
-    int closeNow() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
+// Writes all of `bytes` at the file offset; false with errno set on failure.
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+constexpr size_t kTemporarySuffix = 6; // mkstemp's XXXXXX
+
 } // namespace
+
+bool makeDirectories(const std::string& dir, unsigned mode) {
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 &&
+            errno != EEXIST)
+            return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string readRest(int fd, std::string& bytes) {
+    // Straight into the string: room for what the caller reserved (the file's size) and one
+    // byte more, so that the end shows without another round; doubled when it fills.
+    size_t used = bytes.size();
+    bytes.resize(std::max(bytes.capacity(), used + 4096) + 1);
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return failure("cannot read the file", errno);
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    bytes.resize(used);
+    return {};
+}
 
 FileRead readWholeFile(const std::string& path) {
     FileRead result;
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return result;
-        result.status = ReadStatus::Failed;
-        result.reason = failure("cannot open the file", errno);
+    LockedFile file(path, LockedFile::Mode::Shared);
+    switch (file.status()) {
+    case OpenStatus::Missing:
         return result;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    case OpenStatus::NotRegular:
+    case OpenStatus::Failed:
         result.status = ReadStatus::Failed;
-        result.reason = failure("cannot examine the file", errno);
+        result.reason = file.reason();
         return result;
+    case OpenStatus::Ok:
+        break;
     }
-    if (!S_ISREG(st.st_mode)) {
-        result.status = ReadStatus::Failed;
-        result.reason = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
-        return result;
-    }
-    std::vector<char> chunk(65536);
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.status = ReadStatus::Failed;
-            result.reason = failure("cannot read the file", errno);
-            result.bytes.clear();
-            return result;
-        }
-        if (n == 0) break;
-        result.bytes.append(chunk.data(), static_cast<size_t>(n));
-    }
-    result.status = ReadStatus::Ok;
+    result.bytes.reserve(static_cast<size_t>(file.info().st_size));
+    result.reason = readRest(file.fd(), result.bytes);
+    result.status = result.reason.empty() ? ReadStatus::Ok : ReadStatus::Failed;
     return result;
 }
 
@@ -107,7 +127,8 @@ std::string resolveWriteTarget(const std::string& path) {
     return path;
 }
 
-std::string replaceFile(const std::string& target, const std::string& bytes) {
+std::string replaceFile(const std::string& target, const std::string& bytes, bool* noTemporary) {
+    if (noTemporary) *noTemporary = false;
     struct stat original {};
     const bool existed = ::stat(target.c_str(), &original) == 0;
 
@@ -115,8 +136,13 @@ std::string replaceFile(const std::string& target, const std::string& bytes) {
     std::vector<char> name(tempPath.begin(), tempPath.end());
     name.push_back('\0');
     Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) return failure("cannot create a temporary file in its directory", errno);
+    if (!fd.valid()) {
+        const int error = errno;
+        if (noTemporary) *noTemporary = error == EACCES || error == EPERM || error == EROFS;
+        return failure("cannot create a temporary file in its directory", error);
+    }
     tempPath.assign(name.data());
+    ::flock(fd.get(), LOCK_EX); // a new file nobody else knows: never waits
 
     auto fail = [&](const char* what) {
         const int error = errno;
@@ -133,25 +159,57 @@ std::string replaceFile(const std::string& target, const std::string& bytes) {
             ::fchmod(fd.get(), mode); // fchown may clear set-id bits
     }
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("cannot write the file");
-        }
-        if (n == 0) {
-            errno = EIO;
-            return fail("cannot write the file");
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!writeAll(fd.get(), bytes)) return fail("cannot write the file");
     if (::fsync(fd.get()) != 0) return fail("cannot flush the file to disk");
-    if (fd.closeNow() != 0) return fail("cannot close the file");
+    // The name goes before the descriptor (and its lock): a cleanup never sees it unlocked.
     if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("cannot replace the file");
+    if (fd.closeNow() != 0) return failure("cannot close the file", errno);
 
     // Make the rename itself durable; the new file is complete either way.
     Descriptor dir(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (dir.valid()) ::fsync(dir.get());
     return {};
+}
+
+std::string writeInPlace(int fd, const std::string& bytes) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return failure("cannot write the file", errno);
+    if (!writeAll(fd, bytes)) return failure("cannot write the file", errno);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        return failure("cannot set the file's length", errno);
+    if (::fsync(fd) != 0) return failure("cannot flush the file to disk", errno);
+    return {};
+}
+
+bool isTemporaryName(const std::string& name, const std::string& base) {
+    const std::string prefix = "." + base + ".";
+    if (name.size() != prefix.size() + kTemporarySuffix || name.compare(0, prefix.size(), prefix))
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+int removeStaleTemporaries(const std::string& target) {
+    const std::string dirPath = directoryOf(target);
+    const std::string base = baseNameOf(target);
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryName(name, base)) continue;
+        const std::string path = dirPath + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue; // in use
+        struct stat held {};
+        if (::fstat(fd.get(), &held) != 0 || held.st_ino != st.st_ino) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }

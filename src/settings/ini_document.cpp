@@ -30,6 +30,22 @@ bool sameName(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::string IniDocument::foldName(std::string_view name) {
+    std::string out(trim(name));
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+std::string_view IniDocument::entryValue(std::string_view line, size_t valueStart) {
+    std::string_view v = trim(line.substr(valueStart));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v.remove_prefix(1);
+        v.remove_suffix(1);
+    }
+    return v;
+}
+
 IniDocument::IniDocument(std::string_view bytes) {
     if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         bom_ = kUtf8Bom;
@@ -52,9 +68,9 @@ IniDocument::IniDocument(std::string_view bytes) {
     }
 }
 
-IniDocument::Parsed IniDocument::parse(const std::string& text) {
+IniDocument::Parsed IniDocument::parse(std::string_view text) {
     Parsed p;
-    const std::string_view view(text);
+    const std::string_view view = text;
     size_t first = 0;
     while (first < view.size() && isBlank(view[first]))
         ++first;
@@ -110,12 +126,7 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     const size_t at = findKey(header, key);
     if (at == npos) return std::nullopt;
     const std::string& text = lines_[at].text;
-    std::string_view v = trim(std::string_view(text).substr(parse(text).valueStart));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        v.remove_prefix(1);
-        v.remove_suffix(1);
-    }
-    return std::string(v);
+    return std::string(entryValue(text, parse(text).valueStart));
 }
 
 std::string IniDocument::refusal(std::string_view section, std::string_view key,
@@ -196,4 +207,27 @@ std::string IniDocument::bytes() const {
         out += line.eol;
     }
     return out;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+    return findSection(section) != npos;
+}
+
+std::vector<std::string> IniDocument::sectionLines(std::string_view section) const {
+    std::vector<std::string> out;
+    const size_t header = findSection(section);
+    if (header == npos) return out;
+    out.push_back(lines_[header].text);
+    for (size_t i = header + 1; i < lines_.size(); ++i) {
+        if (parse(lines_[i].text).kind == Kind::Section) break;
+        out.push_back(lines_[i].text);
+    }
+    return out;
+}
+
+void IniDocument::appendLines(const std::vector<std::string>& lines) {
+    const std::string eol = fileEol();
+    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
+    for (const std::string& text : lines)
+        lines_.push_back({text, eol});
 }

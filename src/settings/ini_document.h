@@ -28,7 +28,16 @@ public:
 
     std::string bytes() const;
 
+    bool hasSection(std::string_view section) const;
+    // The section's lines as they stand, from its header to the line before the next one.
+    std::vector<std::string> sectionLines(std::string_view section) const;
+    // Appends whole lines at the end in the file's line ending (a last line without one
+    // gets it first).
+    void appendLines(const std::vector<std::string>& lines);
+
 private:
+    friend class IniIndex; // reads lines by the same rules
+
     struct Line {
         std::string text; // without its line ending
         std::string eol;  // "\r\n", "\n", "\r", or "" for a last line without one
@@ -41,7 +50,11 @@ private:
         bool hasEquals = false; // entries: whether the line has an equals sign
     };
 
-    static Parsed parse(const std::string& text);
+    static Parsed parse(std::string_view text);
+    // An entry's value: blanks trimmed, one pair of matching quotes removed.
+    static std::string_view entryValue(std::string_view line, size_t valueStart);
+    // A section or key name as names are compared: trimmed, ASCII lower case.
+    static std::string foldName(std::string_view name);
     // Index of the section's header line, or npos.
     size_t findSection(std::string_view section) const;
     // Index of the key's line inside the section starting at `header`, or npos.

@@ -2,29 +2,66 @@
 
 #include "file_replace.h"
 #include "ini_document.h"
+#include "ini_location.h"
+#include "profile_cache.h"
+#include "profile_lock.h"
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 std::optional<std::string> readValue(const std::string& path, const std::string& section,
                                      const std::string& key) {
-    const FileRead file = readWholeFile(path);
-    if (file.status != ReadStatus::Ok) return std::nullopt;
-    return IniDocument(file.bytes).value(section, key);
+    return profile_cache::value(path, section, key);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Empty when the user may write the existing file at `path`, else why not. A file with no
+// write permission for anyone counts as read-only for root too, as a read-only file does
+// on Windows.
+std::string readOnlyReason(const std::string& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return std::string("the file is read-only (") + std::strerror(errno) + ")";
+    if ((st.st_mode & 0222) == 0) return "the file is read-only (no write permission)";
+    return {};
 }
 
 } // namespace
 
-Profile::Profile(std::string path) : path_(std::move(path)) {}
+Profile::Profile(std::string path)
+    : path_(std::move(path)), backupDirectory_(defaultBackupDirectory()) {}
+
+std::string Profile::backupPath() const {
+    return backupDirectory_ + "/" + baseNameOf(resolveWriteTarget(path_)) + ".bak";
+}
 
 size_t Profile::ReadIniString(const std::string& section, const std::string& key,
                               const char* defaultValue, char* buffer, size_t size) const {
     if (size == 0 || buffer == nullptr) return 0;
     const std::optional<std::string> found = readValue(path_, section, key);
-    const std::string_view text =
-        found ? std::string_view(*found) : std::string_view(defaultValue ? defaultValue : "");
+    std::string_view text;
+    if (found) {
+        text = *found;
+    } else {
+        text = defaultValue ? defaultValue : "";
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+    }
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
@@ -63,31 +100,129 @@ SaveResult Profile::WriteIniInt(const std::string& section, const std::string& k
 }
 
 SaveResult Profile::writeValues(const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries) {
+        const std::string refused = IniDocument::refusal(e.section, e.key, e.value);
+        if (!refused.empty()) {
+            SaveResult result;
+            result.ok = false;
+            result.path = resolveWriteTarget(path_);
+            result.reason = "refused to write [" + e.section + "] " + e.key + ": " + refused;
+            result.problem = SaveProblem::Other;
+            return result;
+        }
+    }
+    return modify([&](IniDocument& document) {
+        for (const ProfileEntry& e : entries)
+            document.set(e.section, e.key, e.value);
+    });
+}
+
+SaveResult Profile::addSectionIfMissing(const std::string& section,
+                                        const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        SaveResult nothing;
+        nothing.path = resolveWriteTarget(path_);
+        return nothing;
+    }
+    return modify([&](IniDocument& document) {
+        if (!document.hasSection(section)) document.appendLines(lines);
+    });
+}
+
+SaveResult Profile::checkWritable() const {
     SaveResult result;
-    const std::string target = resolveWriteTarget(path_);
-    result.path = target;
-    auto failed = [&](std::string reason) {
+    result.path = resolveWriteTarget(path_);
+    auto failed = [&](SaveProblem problem, std::string reason) {
         result.ok = false;
+        result.problem = problem;
         result.reason = std::move(reason);
         return result;
     };
+    struct stat st {};
+    if (::stat(result.path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return failed(SaveProblem::Other, std::strerror(errno));
+        const std::string dir = directoryOf(result.path);
+        if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return failed(SaveProblem::Other,
+                          std::string("the file cannot be created (") + std::strerror(errno) + ")");
+        return result;
+    }
+    if (const std::string why = notRegularReason(st); !why.empty())
+        return failed(SaveProblem::NotRegular, why);
+    if (const std::string why = readOnlyReason(result.path, st); !why.empty())
+        return failed(SaveProblem::ReadOnly, why);
+    return result;
+}
 
-    for (const ProfileEntry& e : entries) {
-        const std::string refused = IniDocument::refusal(e.section, e.key, e.value);
-        if (!refused.empty())
-            return failed("refused to write [" + e.section + "] " + e.key + ": " + refused);
+SaveResult Profile::modify(const std::function<void(IniDocument&)>& edit) {
+    SaveResult result;
+    const std::string target = resolveWriteTarget(path_);
+    result.path = target;
+    // The lock is held from the read to the replace: nothing another Korvane saves
+    // meanwhile is lost.
+    LockedFile file(target, LockedFile::Mode::Exclusive, /*create=*/true);
+    auto failed = [&](SaveProblem problem, std::string reason) {
+        result.ok = false;
+        result.problem = problem;
+        result.reason = std::move(reason);
+        // A failed first save leaves no empty file behind.
+        struct stat now {};
+        if (file.created() && ::stat(target.c_str(), &now) == 0 && now.st_size == 0 &&
+            now.st_ino == file.info().st_ino && now.st_dev == file.info().st_dev)
+            ::unlink(target.c_str());
+        return result;
+    };
+    if (file.status() == OpenStatus::NotRegular)
+        return failed(SaveProblem::NotRegular, file.reason());
+    if (file.status() != OpenStatus::Ok) return failed(SaveProblem::Other, file.reason());
+
+    std::string old;
+    if (std::string why = readRest(file.fd(), old); !why.empty())
+        return failed(SaveProblem::Other, std::move(why));
+    IniDocument document(old);
+    edit(document);
+    const std::string bytes = document.bytes();
+    if (bytes == old && !file.created()) return result;
+
+    if (!file.created()) {
+        if (std::string why = readOnlyReason(target, file.info()); !why.empty())
+            return failed(SaveProblem::ReadOnly, std::move(why));
     }
 
-    const FileRead file = readWholeFile(target);
-    if (file.status == ReadStatus::Failed) return failed(file.reason);
+    // Under the lock no other save is running: a temporary file of ours is a killed one's.
+    removeStaleTemporaries(target);
 
-    IniDocument document(file.bytes);
-    for (const ProfileEntry& e : entries)
-        document.set(e.section, e.key, e.value);
-    const std::string bytes = document.bytes();
-    if (file.status == ReadStatus::Ok && bytes == file.bytes) return result;
+    // Replacing a file that belongs to someone else would make it ours; write it in place.
+    const bool othersFile = ::geteuid() != 0 && file.info().st_uid != ::geteuid();
+    if (!othersFile) {
+        bool noTemporary = false;
+        std::string why = replaceFile(target, bytes, &noTemporary);
+        if (why.empty()) return result;
+        if (!noTemporary) return failed(SaveProblem::Other, std::move(why));
+    }
 
-    std::string reason = replaceFile(target, bytes);
-    if (!reason.empty()) return failed(std::move(reason));
+    // In place: first the old bytes go where the user can find them, so that a crash during
+    // the write loses nothing for good.
+    if (!old.empty()) {
+        const std::string copy = backupPath();
+        if (!makeDirectories(backupDirectory_, 0700))
+            return failed(SaveProblem::Other,
+                          "cannot keep a copy of the file in " + backupDirectory_ +
+                              " before writing it in place; the file was not changed");
+        if (std::string why = replaceFile(copy, old); !why.empty())
+            return failed(SaveProblem::Other, "cannot keep a copy of the file in " + copy + " (" +
+                                                  why + "); the file was not changed");
+        result.backup = copy;
+    }
+    Descriptor out(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!out.valid() || ::fstat(out.get(), &st) != 0 || st.st_ino != file.info().st_ino ||
+        st.st_dev != file.info().st_dev)
+        return failed(SaveProblem::Other,
+                      std::string("cannot open the file for writing: ") + std::strerror(errno));
+    if (std::string why = writeInPlace(out.get(), bytes); !why.empty()) {
+        if (!result.backup.empty()) why += "; its previous bytes are kept in " + result.backup;
+        return failed(SaveProblem::Other, std::move(why));
+    }
     return result;
 }

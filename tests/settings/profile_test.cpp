@@ -191,6 +191,20 @@ TEST_F(FailedSave, WhenTheDiskFillsUpMidWrite) {
     EXPECT_NE(r.reason.find("write"), std::string::npos) << r.reason;
 }
 
+TEST_F(FailedSave, AFirstSaveThatFailsLeavesNoFile) {
+    const std::string fresh = dir.file("new.ini");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveResult r = Profile(fresh).writeValues({{"MyNotes", "long", std::string(100, '7')}});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    expectFailedAndUnchanged(r, fresh);
+}
+
 TEST_F(FailedSave, WhenTheTemporaryFileCannotBeNamed) {
     // A file name at the length limit leaves no room for the temporary name beside it.
     const std::string longName = dir.file(std::string(250, 'k'));

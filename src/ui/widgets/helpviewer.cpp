@@ -1,6 +1,8 @@
 // The help viewer: a plain window with a text browser over the help file's HTML.
 #include "ui/widgets/helpviewer.h"
 
+#include "settings/ini_location.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#ifndef KORVANE_DATA_DIR
-#define KORVANE_DATA_DIR "/usr/local/share/korvane"
-#endif
-
 namespace help {
 namespace {
 
@@ -25,10 +23,14 @@ QString shownFile; // the file loaded into the viewer
 QString shownAnchor;
 QSet<QString> anchors; // the anchor names of the loaded file
 
-// Where the help file is looked for, in order.
+// Where the help file is looked for, in order: beside the program, the installed data (from
+// the program's folder, then the configured one), the current folder.
 QStringList searchDirectories() {
-    return {QCoreApplication::applicationDirPath(), QString::fromUtf8(KORVANE_DATA_DIR),
-            QDir::currentPath()};
+    QStringList dirs{QCoreApplication::applicationDirPath()};
+    for (const std::string& dir : dataDirectories())
+        dirs << QDir::cleanPath(QString::fromStdString(dir));
+    dirs << QDir::currentPath();
+    return dirs;
 }
 
 void goTo(const QString& wanted) {

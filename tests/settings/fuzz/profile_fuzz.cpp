@@ -2,6 +2,7 @@
 // outside a buffer, or lose what was in the file.
 #include "core/definition_parser.h"
 #include "settings/ini_document.h"
+#include "settings/ini_index.h"
 #include "settings/profile.h"
 
 #include <cstdlib>
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     const auto before = doc.value(section, key);
     const auto otherBefore = doc.value(other, "1");
+    // The index the program reads through finds what the document finds.
+    IniIndex index{std::string(data)};
+    check(index.value(section, key) == before);
+    check(index.value(other, "1") == otherBefore);
     IniDocument edited(data);
     const bool written = edited.set(section, key, value);
     check(written == IniDocument::refusal(section, key, value).empty());
