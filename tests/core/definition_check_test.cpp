@@ -44,7 +44,7 @@ const Row kRows[] = {
     {"SLIDER Mod Wheel B 0 T 127 176 1 L", Verdict::Error,
      "'Wheel' is read as the template byte 0: names cannot contain blanks"},
     {kLong.c_str(), Verdict::Error, "longer than 79 characters: 'L' is cut off"},
-    {"SLIDER Many B 0 T 9 176 1 L 176 2 0 176 3 0 176 4 0 176 5 0 176 6 0 176 7 0 176 8 0 9",
+    {"SLIDER M B 0 T 9 176 1 L 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
      Verdict::Error, "25 template bytes: the template holds 24"},
     {"SLIDER Mod B 0 T 127 1 176 L", Verdict::Error, "the template starts with 1, not a status"},
     {"BUTTON Prog B 192 T 192 0 5 0", Verdict::Error,
