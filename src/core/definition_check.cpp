@@ -117,8 +117,9 @@ void Checker::checkNumberToken(const std::string& t, bool rightAfterName, const 
                                         "B0 hex)");
         else if (rightAfterName && isWord(t))
             problem(Verdict::Error,
-                    "'" + t + "' is read as the template byte 0: names cannot contain blanks "
-                              "(write the name as one word, e.g. " +
+                    "'" + t +
+                        "' is read as the template byte 0: names cannot contain blanks "
+                        "(write the name as one word, e.g. " +
                         check_.parsed.name + t + ")");
         else
             problem(Verdict::Error,
@@ -126,9 +127,10 @@ void Checker::checkNumberToken(const std::string& t, bool rightAfterName, const 
         return;
     }
     if (std::string(role) == "the byte" && (n < 0 || n > 255))
-        problem(Verdict::Warning, "the byte " + t + " is stored as " +
-                                      std::to_string(static_cast<uint8_t>(static_cast<uint32_t>(n))) +
-                                      " (its low 8 bits); bytes are 0 to 255");
+        problem(Verdict::Warning,
+                "the byte " + t + " is stored as " +
+                    std::to_string(static_cast<uint8_t>(static_cast<uint32_t>(n))) +
+                    " (its low 8 bits); bytes are 0 to 255");
     if (std::string(role) != "the byte" && (n < -32768 || n > 32767))
         problem(Verdict::Warning,
                 std::string(role) + " " + t + " keeps only its low 16 bits: " +
@@ -140,10 +142,10 @@ void Checker::checkEnd() {
     const char c = line_.LineBuf[stop];
     if (c != '\0' && c != ';') {
         const std::string rest(value_.substr(static_cast<size_t>(stop)));
-        problem(Verdict::Error,
-                "the line ends at the " + shown(c) + " (column " + std::to_string(stop + 1) +
-                    "): '" + rest + "' is not read; separate tokens with blanks only" +
-                    (c == ',' ? " (no commas)" : ""));
+        problem(Verdict::Error, "the line ends at the " + shown(c) + " (column " +
+                                    std::to_string(stop + 1) + "): '" + rest +
+                                    "' is not read; separate tokens with blanks only" +
+                                    (c == ',' ? " (no commas)" : ""));
         return;
     }
     if (c != '\0' || value_.size() <= static_cast<size_t>(kSeen)) return;
@@ -188,8 +190,8 @@ void Checker::checkSlider() {
         problem(Verdict::Warning, "a 7-bit slider (no H) reaches only 0 to 127 of the range 0 to " +
                                       std::to_string(max) + "; add H for 14 bits or use T 127");
     if (d.HighPos != 0 && max > 16383)
-        problem(Verdict::Warning, "values up to " + std::to_string(max) +
-                                      " do not fit 14 bits; use B 0 T 16383");
+        problem(Verdict::Warning,
+                "values up to " + std::to_string(max) + " do not fit 14 bits; use B 0 T 16383");
 }
 
 void Checker::checkButton() {
@@ -215,8 +217,8 @@ void Checker::checkButton() {
                 for (int k = 1; k < d.Count; ++k)
                     bytes += " " + std::to_string(d.Msg[k]);
                 fix += ", or give the status byte as B and T: BUTTON " + check_.parsed.name +
-                       " B " + std::to_string(d.Msg[0]) + " T " + std::to_string(d.Msg[0]) +
-                       " " + bytes;
+                       " B " + std::to_string(d.Msg[0]) + " T " + std::to_string(d.Msg[0]) + " " +
+                       bytes;
             }
             problem(Verdict::Error, "no L: the value (T " + std::to_string(d.Top) + ", B " +
                                         std::to_string(d.Bottom) +
@@ -270,16 +272,16 @@ void Checker::checkMessages() {
                             "176, program change 192, channel pressure 208, pitch bend 224)");
             return;
         } else if (lead >= 0xF0) {
-            problem(Verdict::Warning, "the status byte " + std::to_string(lead) +
-                                          " is not a channel message");
+            problem(Verdict::Warning,
+                    "the status byte " + std::to_string(lead) + " is not a channel message");
         } else if ((lead & 0x0F) != 0) {
             const int base = lead & 0xF0;
-            problem(Verdict::Warning,
-                    "the status byte " + std::to_string(lead) + " carries channel " +
-                        std::to_string((lead & 0x0F) + 1) + "; write it for channel 1 (" +
-                        std::to_string(base) + "), the window adds the channel" +
-                        ((base == 0xC0 || base == 0xD0) ? " (it is sent with two data bytes)"
-                                                        : ""));
+            problem(
+                Verdict::Warning,
+                "the status byte " + std::to_string(lead) + " carries channel " +
+                    std::to_string((lead & 0x0F) + 1) + "; write it for channel 1 (" +
+                    std::to_string(base) + "), the window adds the channel" +
+                    ((base == 0xC0 || base == 0xD0) ? " (it is sent with two data bytes)" : ""));
         }
         // Only the exact bytes 192 and 208 take one data byte, as the sender cuts them.
         const int length = (lead == 0xC0 || lead == 0xD0) ? 2 : 3;
@@ -288,9 +290,9 @@ void Checker::checkMessages() {
                 problem(Verdict::Warning, "the data byte " + std::to_string(d.Msg[k]) +
                                               " is above 127, which MIDI does not allow");
         if (i + length > count)
-            problem(Verdict::Warning,
-                    "the last message has " + std::to_string(count - i) + " of its " +
-                        std::to_string(length) + " bytes; the missing ones are sent as 0");
+            problem(Verdict::Warning, "the last message has " + std::to_string(count - i) +
+                                          " of its " + std::to_string(length) +
+                                          " bytes; the missing ones are sent as 0");
         afterOneByteMessage = length == 2;
         i += length;
     }
@@ -338,7 +340,8 @@ DefinitionCheck Checker::run() {
         check_.summary = "ignored";
         const std::string big = upper(kind);
         if (big == "SLIDER" || big == "BUTTON")
-            problem(Verdict::Error, "the kind '" + kind + "' must be written in upper case: " + big);
+            problem(Verdict::Error,
+                    "the kind '" + kind + "' must be written in upper case: " + big);
         else
             problem(Verdict::Error, "'" + kind +
                                         "' is not a kind: a definition starts with SLIDER or "
@@ -354,8 +357,8 @@ DefinitionCheck Checker::run() {
         problem(Verdict::Error, "a tab inside the name '" + name +
                                     "': tabs are not blanks; separate tokens with spaces");
     else if (allDigits(name))
-        problem(Verdict::Warning, "the name is the number " + name +
-                                      ": is the name missing? (SLIDER Name 176 1 L)");
+        problem(Verdict::Warning,
+                "the name is the number " + name + ": is the name missing? (SLIDER Name 176 1 L)");
 
     bool first = true;
     for (std::string t = next(); !t.empty(); t = next(), first = false) {
@@ -377,7 +380,8 @@ DefinitionCheck Checker::run() {
             if (!tail.empty() && allDigits(tail))
                 problem(Verdict::Warning, "'" + t + "' is read as " + letter +
                                               " alone, taking the next token as its number; "
-                                              "write " + letter + " " + tail + " with a blank");
+                                              "write " +
+                                              letter + " " + tail + " with a blank");
             else if (!tail.empty() &&
                      tail.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
                 problem(Verdict::Warning, "'" + t + "' is read as " + letter +
@@ -408,7 +412,8 @@ DefinitionCheck Checker::run() {
     while (slots_.size() > check_.parsed.def.Count)
         slots_.pop_back();
 
-    const bool hold = isButton_ && (check_.parsed.def.Msg[0] == 254 || check_.parsed.def.Msg[0] == 255) &&
+    const bool hold = isButton_ &&
+                      (check_.parsed.def.Msg[0] == 254 || check_.parsed.def.Msg[0] == 255) &&
                       !slots_.empty() && slots_[0] == Slot::Number;
     if (hold) {
         if (check_.parsed.def.Count > 1)

@@ -41,7 +41,8 @@ std::string shortMessageHex(ShortMessage message) {
     std::string s;
     char part[4];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(part, sizeof part, "%02X", static_cast<unsigned>((message >> (8 * i)) & 0xFF));
+        std::snprintf(part, sizeof part, "%02X",
+                      static_cast<unsigned>((message >> (8 * i)) & 0xFF));
         if (i > 0) s += ' ';
         s += part;
     }

@@ -109,13 +109,28 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     if (header == npos) return std::nullopt;
     const size_t at = findKey(header, key);
     if (at == npos) return std::nullopt;
-    const std::string& text = lines_[at].text;
+    return valueOf(lines_[at].text);
+}
+
+std::string IniDocument::valueOf(const std::string& text) {
     std::string_view v = trim(std::string_view(text).substr(parse(text).valueStart));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v.remove_prefix(1);
         v.remove_suffix(1);
     }
     return std::string(v);
+}
+
+std::vector<IniDocument::Entry> IniDocument::entries(std::string_view section) const {
+    std::vector<Entry> found;
+    const size_t header = findSection(section);
+    if (header == npos) return found;
+    for (size_t i = header + 1; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind == Kind::Section) break;
+        if (p.kind == Kind::Entry) found.push_back({std::string(p.name), valueOf(lines_[i].text)});
+    }
+    return found;
 }
 
 std::string IniDocument::refusal(std::string_view section, std::string_view key,

@@ -44,8 +44,8 @@ const Row kRows[] = {
     {"SLIDER Mod Wheel B 0 T 127 176 1 L", Verdict::Error,
      "'Wheel' is read as the template byte 0: names cannot contain blanks"},
     {kLong.c_str(), Verdict::Error, "longer than 79 characters: 'L' is cut off"},
-    {"SLIDER M B 0 T 9 176 1 L 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-     Verdict::Error, "25 template bytes: the template holds 24"},
+    {"SLIDER M B 0 T 9 176 1 L 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", Verdict::Error,
+     "25 template bytes: the template holds 24"},
     {"SLIDER Mod B 0 T 127 1 176 L", Verdict::Error, "the template starts with 1, not a status"},
     {"BUTTON Prog B 192 T 192 0 5 0", Verdict::Error,
      "a program change or channel pressure takes one data byte"},
@@ -95,9 +95,11 @@ TEST(DefinitionCheck, KeysTheProgramReads) {
         int number; // 0: never read
         const char* why;
     } rows[] = {
-        {"1", 1, ""},       {"127", 127, ""},
+        {"1", 1, ""},
+        {"127", 127, ""},
         {"07", 0, "without leading zeros (write 7)"},
-        {"0", 0, "keys 1 to 127"}, {"128", 0, "keys 1 to 127"},
+        {"0", 0, "keys 1 to 127"},
+        {"128", 0, "keys 1 to 127"},
         {"Mod", 0, "keys 1 to 127"},
     };
     for (const KeyRow& r : rows) {

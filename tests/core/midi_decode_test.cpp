@@ -25,7 +25,8 @@ TEST(MidiDecode, EveryKindOfChannelMessage) {
         {packShortMessage(0xA2, 60, 30), "A2 3C 1E", "Poly pressure 60 = 30, channel 3"},
         {packShortMessage(0xC9, 5, 0), "C9 05", "Program 5, channel 10"},
         {packShortMessage(0xD0, 30, 0), "D0 1E", "Channel pressure 30, channel 1"},
-        {packShortMessage(0xB5, 121, 0), "B5 79 00", "CC 121 = 0 (reset all controllers), channel 6"},
+        {packShortMessage(0xB5, 121, 0), "B5 79 00",
+         "CC 121 = 0 (reset all controllers), channel 6"},
         {packShortMessage(0xF8, 0, 0), "F8", "System message F8"},
         {packShortMessage(0x3C, 1, 2), "3C 01 02", "Not a status byte: 3C 01 02"},
     };
