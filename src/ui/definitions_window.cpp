@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
@@ -115,7 +117,12 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
 
 void DefinitionsWindow::refresh() {
     const int keep = list->currentItem() ? list->currentItem()->text(KeyColumn).toInt() : -1;
-    const ProfileCheck checked = checkProfile(Globals.IniFileName);
+    ProfileCheck checked = checkProfile(Globals.IniFileName);
+    // In the order the program reads them; keys it never reads last, in file order.
+    std::stable_sort(checked.keys.begin(), checked.keys.end(),
+                     [](const KeyCheck& a, const KeyCheck& b) {
+                         return a.number.value_or(1000) < b.number.value_or(1000);
+                     });
     list->blockSignals(true);
     list->clear();
     for (const KeyCheck& k : checked.keys) {

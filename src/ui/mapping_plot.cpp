@@ -13,6 +13,7 @@ namespace {
 constexpr int kMargin = 8;
 constexpr int kLeftLabels = 44;
 constexpr int kBottomLabels = 18;
+constexpr int kRightMargin = 24; // room for the half of "65535" that lies past the plot
 
 AxisKind kindOf(int axis) {
     return axis == 0 ? AxisKind::Horizontal : AxisKind::Vertical;
@@ -66,7 +67,7 @@ int MappingPlot::maxValue() const {
 }
 
 QRectF MappingPlot::area() const {
-    return QRectF(kLeftLabels, kMargin, width() - kLeftLabels - kMargin,
+    return QRectF(kLeftLabels, kMargin, width() - kLeftLabels - kRightMargin,
                   height() - kMargin - kBottomLabels);
 }
 
