@@ -53,7 +53,8 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
     ASSERT_EQ(got.size(), 4u) << hexOf(got);
     EXPECT_EQ(shownHex(m), hexList(got));
     const QStringList lines = m.lines();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("CC 1 = 30, channel 1"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("CC 1 = 30, channel 1")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Pitch bend 12280, channel 2")))
         << lines[1].toStdString();
     EXPECT_TRUE(m.status->text().contains(QStringLiteral(", 0 dropped")))
@@ -75,8 +76,8 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
     const Messages resets = sent();
     ASSERT_EQ(resets.size(), 16u) << hexOf(resets);
     EXPECT_EQ(shownHex(m), hexList(resets));
-    EXPECT_TRUE(m.lines()[15].endsWith(
-        QStringLiteral("CC 121 = 0 (reset all controllers), channel 16")));
+    EXPECT_TRUE(
+        m.lines()[15].endsWith(QStringLiteral("CC 121 = 0 (reset all controllers), channel 16")));
 
     // Closed: nothing stands in front of the output any more, and the bytes still go out.
     m.close();

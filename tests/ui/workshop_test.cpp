@@ -97,8 +97,9 @@ TEST_F(WorkshopTest, ADefinitionAddedIsPickedWithoutARestart) {
 
     // Written into [Controllers] after its last entry; every other byte as it was.
     QByteArray expected = before;
-    expected.replace("6=BUTTON Sustain B 0 T 127 176 64 L\r\n",
-                     "6=BUTTON Sustain B 0 T 127 176 64 L\r\n2=SLIDER Volume B 0 T 127 176 7 L\r\n");
+    expected.replace(
+        "6=BUTTON Sustain B 0 T 127 176 64 L\r\n",
+        "6=BUTTON Sustain B 0 T 127 176 64 L\r\n2=SLIDER Volume B 0 T 127 176 7 L\r\n");
     EXPECT_EQ(fileBytes(), expected);
     EXPECT_EQ(rows(d), (QStringList{"1 ok", "2 ok", "5 ok", "6 ok"}));
 
@@ -197,7 +198,7 @@ TEST_F(WorkshopTest, ThePlotIsTheCoresMappingAndFollowsTheScrollBars) {
         bool reverse;
         int16_t values[5]; // at 0, 16384, 32768, 49152, 65535
     } rows[] = {
-        {5, 10, false, {0, 30, 60, 90, 120}},   {0, 10, false, {0, 0, 0, 60, 120}},
+        {5, 10, false, {0, 30, 60, 90, 120}},    {0, 10, false, {0, 0, 0, 60, 120}},
         {10, 10, false, {0, 60, 120, 126, 126}}, {5, 0, false, {60, 60, 60, 60, 60}},
         {5, 5, false, {30, 45, 60, 75, 90}},     {5, 10, true, {120, 90, 60, 30, 0}},
     };
