@@ -185,6 +185,11 @@ void Checker::checkSlider() {
     const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * d.Half));
     if ((hasB_ || hasT_) && max <= 0 && (hasT_ || d.Bottom != 0))
         problem(Verdict::Error, "no usable range: T must be above B (e.g. B 0 T 127)");
+    if (d.Bottom != 0 && max > 0)
+        problem(Verdict::Warning, "a slider always sends from 0: with B " +
+                                      std::to_string(d.Bottom) + " it sends 0 to " +
+                                      std::to_string(max) + ", not " + std::to_string(d.Bottom) +
+                                      " to " + std::to_string(d.Top) + "; only T - B counts");
     if (hasH_ && d.HighPos == 0) return; // reported as dropped bytes
     if (d.HighPos == 0 && max > 127)
         problem(Verdict::Warning, "a 7-bit slider (no H) reaches only 0 to 127 of the range 0 to " +

@@ -64,6 +64,8 @@ const Row kRows[] = {
     {"SLIDER Mod B 0 T 127 176\t1 L", Verdict::Error, "tabs are not blanks"},
     {"BUTTON X T 255 176 64", Verdict::Error, "the button a hold button"},
     {"SLIDER Mod B 127 T 0 176 1 L", Verdict::Error, "no usable range"},
+    {"SLIDER Mod B 64 T 127 176 1 L", Verdict::Warning,
+     "with B 64 it sends 0 to 62, not 64 to 127"},
     {"", Verdict::Error, "the line is empty"},
 };
 
