@@ -110,6 +110,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
     connect(plotAxis, &QComboBox::currentIndexChanged, plot, &MappingPlot::setAxis);
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
+    addAction(workshop.monitorAction); // Ctrl+M from here too
 
     refresh();
     showVerdict();

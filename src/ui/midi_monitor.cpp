@@ -56,6 +56,7 @@ MidiMonitorWindow::MidiMonitorWindow(Workshop& workshop)
     connect(clearButton, &QPushButton::clicked, log, &QPlainTextEdit::clear);
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, &MidiMonitorWindow::takeMessages);
+    addAction(workshop.definitionsAction); // Ctrl+D from here too
     showStatus();
 }
 

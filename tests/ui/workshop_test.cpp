@@ -279,6 +279,9 @@ TEST_F(WorkshopTest, ShortcutsOpenTheWindows) {
     QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
     ASSERT_NE(w.workshop()->definitionsWindow(), nullptr);
     EXPECT_TRUE(w.workshop()->definitionsWindow()->isVisible());
+    // From the definitions window, the monitor's shortcut works as well.
+    QTest::keyClick(w.workshop()->definitionsWindow(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(w.workshop()->monitorWindow()->isVisible());
     // The main window's own design is untouched.
     EXPECT_EQ(w.size(), QSize(438, 360));
 }
