@@ -12,6 +12,8 @@ int16_t w16(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+} // namespace
+
 int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
     const int16_t h = a.Def.Half;
     const int16_t max = w16(2 * h);
@@ -40,8 +42,6 @@ int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
     }
     return v;
 }
-
-} // namespace
 
 std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position, AxisKind kind,
                                ShortMessageOutput& out) {

@@ -26,6 +26,10 @@ void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound boun
 
 enum class AxisKind { Horizontal, Vertical };
 
+// The value an axis sends for `position` with its definition and settings: reverse, reduce to
+// 14 or 7 bits, scale by range and centre, clamp. Sends and remembers nothing.
+int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind);
+
 // One axis of a movement event: maps `position`, and when the value differs from `last`
 // stores it, writes it into the template and sends it. Returns the value to show (v - h),
 // or nothing when the axis is paused or the value did not change.

@@ -129,6 +129,20 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     return std::string(entryValue(text, parse(text).valueStart));
 }
 
+std::vector<IniDocument::Entry> IniDocument::entries(std::string_view section) const {
+    std::vector<Entry> found;
+    const size_t header = findSection(section);
+    if (header == npos) return found;
+    for (size_t i = header + 1; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind == Kind::Section) break;
+        if (p.kind == Kind::Entry)
+            found.push_back(
+                {std::string(p.name), std::string(entryValue(lines_[i].text, p.valueStart))});
+    }
+    return found;
+}
+
 std::string IniDocument::refusal(std::string_view section, std::string_view key,
                                  std::string_view value) {
     auto hasAny = [](std::string_view s, std::string_view chars) {

@@ -16,6 +16,14 @@ public:
     // section and, in it, the first matching key win; names match without regard to ASCII case.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
+    // Every entry of the first matching section in file order, names trimmed, values as value()
+    // gives them; a key written twice is listed twice, though value() only finds the first.
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    std::vector<Entry> entries(std::string_view section) const;
+
     // Empty when the section, key and value can be written; otherwise why not. Refused is
     // anything that would read back as other lines or another key.
     static std::string refusal(std::string_view section, std::string_view key,

@@ -6,6 +6,7 @@
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/spinedit.h"
+#include "workshop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,6 +175,7 @@ TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &TJoyCntrl::helpForFocus);
+    workshop_ = new Workshop(*this);
 
     OutPuts->setFocus(Qt::OtherFocusReason);
 }

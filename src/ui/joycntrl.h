@@ -24,6 +24,7 @@ struct ButtonResult;
 class TBiSwitch;
 class TRadioGroup;
 class TSpinEdit;
+class Workshop;
 
 // Tags: hundreds = the input (1 horizontal, 2 vertical, 3 button 1, 4 button 2),
 // units = the role (1 channel group, 2 centre, 3 range, 4 definition list, 5 reverse, 6 pause).
@@ -123,6 +124,10 @@ public:
     // caption nullptr or empty: "Midi Output Error".
     void ShowMidiError(const char* caption, MMRESULT error, QWidget* owner);
 
+    // The definitions window and the MIDI monitor (workshop.h), and the output they tap.
+    Workshop* workshop() const { return workshop_; }
+    ShortMessageOutput& deviceOutput() { return output_; }
+
     void MMJoy1Move(JoyMessage& message);
     void MMJoy1ButtonDown(JoyMessage& message);
     void MMJoy1ButtonUp(JoyMessage& message);
@@ -158,4 +163,5 @@ private:
     bool initDone_ = false;
     MidiHandleOutput output_;
     HelpContextHandler helpContext_;
+    Workshop* workshop_ = nullptr; // a child of the window
 };

@@ -4,6 +4,7 @@
 #include "core/translation.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/spinedit.h"
+#include "workshop.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +22,7 @@ void TJoyCntrl::setMidiOut(HMIDIOUT handle) {
 ShortMessageOutput* TJoyCntrl::currentOutput() {
     if (hMidiOut == 0) return nullptr; // the translation then does nothing at all
     if (output_.handle() != hMidiOut) output_.setHandle(hMidiOut);
+    if (ShortMessageOutput* tap = workshop_->tap()) return tap; // the MIDI monitor is open
     return &output_;
 }
 
@@ -138,8 +140,10 @@ void TJoyCntrl::PanicClick() {
     // Reset all controllers on every channel; the port stays open. With no port open the
     // sends are refused and given up on within the sender's bound.
     output_.setHandle(hMidiOut);
+    ShortMessageOutput* tap = workshop_->tap();
     for (uint8_t c = 0; c < 16; ++c)
-        sendShortWithRetry(output_, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
+        sendShortWithRetry(tap ? *tap : output_,
+                           packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
     Start->setPOn(true);
     cmStart();
 }
@@ -151,6 +155,7 @@ void TJoyCntrl::showValue(QLabel* label, const QString& text) {
 
 void TJoyCntrl::MMJoy1Move(JoyMessage& message) {
     message.Result = 0;
+    workshop_->stickMoved(message.LParam);
     const MoveResult r = translateMove(Globals, currentOutput(), message.LParam);
     if (r.x) showValue(Test, QString::number(*r.x));
     if (r.y) showValue(Test1, QString::number(*r.y));

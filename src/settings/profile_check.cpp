@@ -1,0 +1,74 @@
+#include "profile_check.h"
+
+#include "file_replace.h"
+#include "ini_document.h"
+#include "ini_location.h"
+#include "profile.h"
+
+#include <ostream>
+#include <set>
+
+namespace {
+
+void addProblem(DefinitionCheck& check, std::string text) {
+    check.verdict = Verdict::Error;
+    check.problems.insert(check.problems.begin(), {Verdict::Error, std::move(text)});
+}
+
+} // namespace
+
+ProfileCheck checkProfile(const std::string& path) {
+    ProfileCheck result;
+    const FileRead file = readWholeFile(path);
+    if (file.status != ReadStatus::Ok) {
+        result.reason = file.status == ReadStatus::Missing ? "no such file" : file.reason;
+        return result;
+    }
+    result.readable = true;
+
+    const Profile profile(path);
+    std::set<int> seen;
+    for (const IniDocument::Entry& e : IniDocument(file.bytes).entries("Controllers")) {
+        KeyCheck k;
+        k.key = e.key;
+        std::string why;
+        k.number = definitionKeyNumber(e.key, &why);
+        if (k.number && !seen.insert(*k.number).second) {
+            why = "a second key " + e.key + ": only the first one is read";
+            k.number.reset();
+        }
+        if (k.number) {
+            // The value the program itself gets for this key (it then reads 79 characters).
+            std::string buffer(file.bytes.size() + 1, '\0');
+            const size_t n =
+                profile.ReadIniString("Controllers", e.key, "", buffer.data(), buffer.size());
+            k.value = buffer.substr(0, n);
+        } else {
+            k.value = e.value;
+        }
+        k.check = checkDefinitionLine(k.value);
+        if (!k.number) addProblem(k.check, why);
+        result.keys.push_back(std::move(k));
+    }
+    return result;
+}
+
+int runCheck(const std::string& path, std::ostream& out, std::ostream& err) {
+    const std::string file = path.empty() ? locateIniFile() : path;
+    const ProfileCheck checked = checkProfile(file);
+    if (!checked.readable) {
+        err << "korvane: cannot read " << file << ": " << checked.reason << '\n';
+        return 2;
+    }
+    int status = 0;
+    for (const KeyCheck& k : checked.keys) {
+        out << formatCheckLine(k.key, k.check) << '\n';
+        if (k.check.verdict != Verdict::Ok) status = 1;
+    }
+    out.flush();
+    return status;
+}
+
+int runCheck(const std::string& path, std::ostream& out) {
+    return runCheck(path, out, out);
+}

@@ -1,0 +1,233 @@
+#include "definitions_window.h"
+
+#include "joycntrl.h"
+#include "mapping_plot.h"
+#include "settings/profile.h"
+#include "settings/profile_check.h"
+#include "workshop.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
+
+QColor verdictColour(Verdict v) {
+    switch (v) {
+    case Verdict::Ok:
+        return QColor(0, 120, 0);
+    case Verdict::Warning:
+        return QColor(170, 110, 0);
+    case Verdict::Error:
+        return QColor(190, 0, 0);
+    }
+    return {};
+}
+
+QString problemsText(const DefinitionCheck& c) {
+    QStringList parts;
+    for (const DefinitionProblem& p : c.problems)
+        parts << QString::fromStdString(std::string(verdictName(p.severity)) + ": " + p.text);
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
+    : QWidget(&workshop.window(), Qt::Window), workshop_(workshop) {
+    setObjectName(QStringLiteral("DefinitionsWindow"));
+    setWindowTitle(QStringLiteral("Korvane Definitions"));
+    resize(720, 560);
+
+    list = new QTreeWidget(this);
+    list->setObjectName(QStringLiteral("definitionList"));
+    list->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Verdict"),
+                           QStringLiteral("Definition"), QStringLiteral("What Korvane reads")});
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    key = new QSpinBox(this);
+    key->setObjectName(QStringLiteral("definitionKey"));
+    key->setRange(1, 127);
+    key->setToolTip(QStringLiteral("The key in [Controllers]: 1 to 127"));
+    line = new QLineEdit(this);
+    line->setObjectName(QStringLiteral("definitionLine"));
+    line->setPlaceholderText(QStringLiteral("SLIDER Modulation B 0 T 127 176 1 L"));
+    line->setMaxLength(255);
+    verdict = new QLabel(this);
+    verdict->setObjectName(QStringLiteral("definitionVerdict"));
+    verdict->setWordWrap(true);
+    verdict->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    verdict->setMinimumHeight(48);
+    verdict->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    saveButton = new QPushButton(QStringLiteral("Save"), this);
+    saveButton->setObjectName(QStringLiteral("saveDefinition"));
+    newButton = new QPushButton(QStringLiteral("New"), this);
+    newButton->setObjectName(QStringLiteral("newDefinition"));
+    newButton->setToolTip(QStringLiteral("An empty line under the first free key"));
+
+    plotAxis = new QComboBox(this);
+    plotAxis->setObjectName(QStringLiteral("plotAxis"));
+    plotAxis->addItems({QStringLiteral("Horizontal axis"), QStringLiteral("Vertical axis")});
+    plot = new MappingPlot(workshop, this);
+
+    auto* editor = new QHBoxLayout;
+    editor->addWidget(new QLabel(QStringLiteral("Key"), this));
+    editor->addWidget(key);
+    editor->addWidget(line, 1);
+    editor->addWidget(saveButton);
+    editor->addWidget(newButton);
+
+    auto* plotHeader = new QHBoxLayout;
+    plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));
+    plotHeader->addWidget(plotAxis);
+    plotHeader->addWidget(
+        new QLabel(QStringLiteral("(stick position against the value sent)"), this), 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list, 3);
+    layout->addLayout(editor);
+    layout->addWidget(verdict);
+    layout->addLayout(plotHeader);
+    layout->addWidget(plot, 2);
+
+    connect(line, &QLineEdit::textChanged, this, &DefinitionsWindow::showVerdict);
+    connect(line, &QLineEdit::returnPressed, this, &DefinitionsWindow::save);
+    connect(saveButton, &QPushButton::clicked, this, &DefinitionsWindow::save);
+    connect(newButton, &QPushButton::clicked, this, &DefinitionsWindow::newDefinition);
+    connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
+    connect(plotAxis, &QComboBox::currentIndexChanged, plot, &MappingPlot::setAxis);
+    connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
+    addAction(workshop.monitorAction); // Ctrl+M from here too
+
+    refresh();
+    showVerdict();
+}
+
+void DefinitionsWindow::refresh() {
+    const int keep = list->currentItem() ? list->currentItem()->text(KeyColumn).toInt() : -1;
+    ProfileCheck checked = checkProfile(Globals.IniFileName);
+    // In the order the program reads them; keys it never reads last, in file order.
+    std::stable_sort(checked.keys.begin(), checked.keys.end(),
+                     [](const KeyCheck& a, const KeyCheck& b) {
+                         return a.number.value_or(1000) < b.number.value_or(1000);
+                     });
+    list->blockSignals(true);
+    list->clear();
+    for (const KeyCheck& k : checked.keys) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(KeyColumn, QString::fromStdString(k.key));
+        item->setText(VerdictColumn, QString::fromLatin1(verdictName(k.check.verdict)));
+        item->setForeground(VerdictColumn, verdictColour(k.check.verdict));
+        item->setText(LineColumn, QString::fromStdString(k.value));
+        item->setText(MeaningColumn, QString::fromStdString(k.check.summary));
+        item->setData(KeyColumn, Qt::UserRole, k.number ? *k.number : 0);
+        const QString problems = problemsText(k.check);
+        for (int c = 0; c <= MeaningColumn; ++c)
+            item->setToolTip(c, problems.isEmpty() ? QString::fromStdString(k.check.summary)
+                                                   : problems);
+        if (k.number && *k.number == keep) list->setCurrentItem(item);
+    }
+    if (!checked.readable)
+        verdict->setText(QStringLiteral("The profile %1 cannot be read: %2")
+                             .arg(QString::fromStdString(Globals.IniFileName),
+                                  QString::fromStdString(checked.reason)));
+    list->blockSignals(false);
+}
+
+void DefinitionsWindow::takeSelected() {
+    QTreeWidgetItem* item = list->currentItem();
+    if (!item) return;
+    const int number = item->data(KeyColumn, Qt::UserRole).toInt();
+    if (number > 0) key->setValue(number);
+    line->setText(item->text(LineColumn));
+}
+
+void DefinitionsWindow::newDefinition() {
+    const ProfileCheck checked = checkProfile(Globals.IniFileName);
+    for (int k = 1; k <= 127; ++k) {
+        bool used = false;
+        for (const KeyCheck& c : checked.keys)
+            used = used || (c.number && *c.number == k);
+        if (!used) {
+            key->setValue(k);
+            break;
+        }
+    }
+    list->setCurrentItem(nullptr);
+    line->clear();
+    line->setFocus();
+}
+
+void DefinitionsWindow::showVerdict() {
+    const QString text = line->text();
+    if (text.trimmed().isEmpty()) {
+        verdict->setText(QStringLiteral("Write a definition, e.g. SLIDER Modulation B 0 T 127 "
+                                        "176 1 L, and press Enter to save it."));
+        verdict->setStyleSheet(QString());
+        saveButton->setEnabled(false);
+        return;
+    }
+    const DefinitionCheck c = checkDefinitionLine(text.toStdString());
+    QString shown = QStringLiteral("%1: %2").arg(QString::fromLatin1(verdictName(c.verdict)),
+                                                 QString::fromStdString(c.summary));
+    const QString problems = problemsText(c);
+    if (!problems.isEmpty()) shown += QLatin1Char('\n') + problems;
+    verdict->setText(shown);
+    verdict->setStyleSheet(QStringLiteral("color: %1").arg(verdictColour(c.verdict).name()));
+    saveButton->setEnabled(c.verdict != Verdict::Error);
+}
+
+QString DefinitionsWindow::valueOfKey(int number) const {
+    char buffer[4096];
+    Profile(Globals.IniFileName)
+        .ReadIniString("Controllers", std::to_string(number), "", buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+bool DefinitionsWindow::save() {
+    showVerdict();
+    const std::string text = line->text().trimmed().toStdString();
+    const DefinitionCheck c = checkDefinitionLine(text);
+    if (text.empty() || c.verdict == Verdict::Error) return false; // the verdict says why
+
+    const int number = key->value();
+    const DefinitionCheck before = checkDefinitionLine(valueOfKey(number).toStdString());
+    Profile profile(Globals.IniFileName);
+    const SaveResult saved = profile.writeValues({{"Controllers", std::to_string(number), text}});
+    if (!saved.ok) {
+        verdict->setText(
+            QStringLiteral("Not saved to %1: %2")
+                .arg(QString::fromStdString(saved.path), QString::fromStdString(saved.reason)));
+        verdict->setStyleSheet(
+            QStringLiteral("color: %1").arg(verdictColour(Verdict::Error).name()));
+        return false;
+    }
+    DefinitionRename rename;
+    if (before.parsed.kind == c.parsed.kind) {
+        rename.kind = c.parsed.kind;
+        rename.from = QString::fromStdString(before.parsed.name);
+        rename.to = QString::fromStdString(c.parsed.name);
+    }
+    workshop_.reloadDefinitions(rename); // refills this list too
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(KeyColumn, Qt::UserRole).toInt() == number) {
+            list->blockSignals(true);
+            list->setCurrentItem(list->topLevelItem(i));
+            list->blockSignals(false);
+        }
+    verdict->setText(verdict->text() + QStringLiteral("\nSaved as key %1.").arg(number));
+    return true;
+}

@@ -1,0 +1,133 @@
+#include "mapping_plot.h"
+
+#include "joycntrl.h"
+#include "workshop.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kLeftLabels = 44;
+constexpr int kBottomLabels = 18;
+constexpr int kRightMargin = 24; // room for the half of "65535" that lies past the plot
+
+AxisKind kindOf(int axis) {
+    return axis == 0 ? AxisKind::Horizontal : AxisKind::Vertical;
+}
+
+} // namespace
+
+MappingPlot::MappingPlot(Workshop& workshop, QWidget* parent)
+    : QWidget(parent), workshop_(workshop), refresh_(new QTimer(this)) {
+    setObjectName(QStringLiteral("mappingPlot"));
+    setMinimumSize(240, 150);
+    // The scroll bars, the reverse box, the list and the stick change what is drawn: look
+    // again a few times a second while the plot is visible.
+    refresh_->setInterval(40);
+    connect(refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void MappingPlot::setAxis(int axis) {
+    axis_ = axis == 1 ? 1 : 0;
+    update();
+}
+
+TAssignment MappingPlot::assignment() const {
+    const KorvaneGlobals& g = Globals;
+    TAssignment a = axis_ == 0 ? g.AxisX : g.AxisY;
+    selectDefinition(g.Sliders, g.SliderCount, workshop_.sliderList(axis_)->currentIndex(), a.Def);
+    return a;
+}
+
+std::vector<PlotSample> MappingPlot::samples() const {
+    const TAssignment a = assignment();
+    std::vector<PlotSample> out;
+    out.reserve(257);
+    for (int i = 0; i <= 256; ++i) {
+        const auto p = static_cast<uint16_t>(i == 256 ? 65535 : i * 256);
+        out.push_back({p, axisValue(a, p, kindOf(axis_))});
+    }
+    return out;
+}
+
+std::optional<PlotSample> MappingPlot::liveSample() const {
+    const std::optional<uint32_t> move = workshop_.lastMove();
+    if (!workshop_.window().Running || !move) return std::nullopt;
+    const auto p = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
+    return PlotSample{p, axisValue(assignment(), p, kindOf(axis_))};
+}
+
+int MappingPlot::maxValue() const {
+    const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * assignment().Def.Half));
+    return max > 0 ? max : 1;
+}
+
+QRectF MappingPlot::area() const {
+    return QRectF(kLeftLabels, kMargin, width() - kLeftLabels - kRightMargin,
+                  height() - kMargin - kBottomLabels);
+}
+
+QPointF MappingPlot::pointOf(const PlotSample& s) const {
+    const QRectF r = area();
+    const double x = r.left() + r.width() * s.position / 65535.0;
+    const double y = r.bottom() - r.height() * s.value / static_cast<double>(maxValue());
+    return {x, y};
+}
+
+void MappingPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const QRectF r = area();
+    const int max = maxValue();
+
+    p.setPen(QPen(palette().mid().color(), 1, Qt::DotLine));
+    for (int i = 1; i < 4; ++i) {
+        const double x = r.left() + r.width() * i / 4;
+        const double y = r.top() + r.height() * i / 4;
+        p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
+        p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    }
+    p.setPen(palette().text().color());
+    p.drawRect(r);
+    const QFontMetrics fm = p.fontMetrics();
+    for (int i = 0; i <= 2; ++i) {
+        const int v = max * i / 2;
+        const double y = r.bottom() - r.height() * i / 2;
+        p.drawText(QRectF(0, y - fm.height() / 2.0, kLeftLabels - 4, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
+        const int pos = i == 2 ? 65535 : 32768 * i;
+        const double x = r.left() + r.width() * i / 2;
+        p.drawText(QRectF(x - 30, r.bottom() + 2, 60, kBottomLabels - 2), Qt::AlignHCenter,
+                   QString::number(pos));
+    }
+
+    const std::vector<PlotSample> curve = samples();
+    QPainterPath path(pointOf(curve.front()));
+    for (size_t i = 1; i < curve.size(); ++i)
+        path.lineTo(pointOf(curve[i]));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 90, 200), 2));
+    p.drawPath(path);
+
+    if (const std::optional<PlotSample> live = liveSample()) {
+        const QPointF at = pointOf(*live);
+        p.setPen(QPen(QColor(200, 40, 40), 1));
+        p.drawLine(QPointF(at.x(), r.top()), QPointF(at.x(), r.bottom()));
+        p.setBrush(QColor(200, 40, 40));
+        p.drawEllipse(at, 4, 4);
+    }
+}
+
+void MappingPlot::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    refresh_->start();
+}
+
+void MappingPlot::hideEvent(QHideEvent* e) {
+    refresh_->stop();
+    QWidget::hideEvent(e);
+}

@@ -1,0 +1,54 @@
+// The mapping of one axis drawn: stick position (0 to 65535) against the value sent, for the
+// axis's selected definition and its centre, range and reverse, as the core computes it.
+#pragma once
+
+#include "core/records.h"
+#include "core/translation.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class Workshop;
+class QTimer;
+
+struct PlotSample {
+    uint16_t position;
+    int16_t value;
+};
+
+class MappingPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit MappingPlot(Workshop& workshop, QWidget* parent = nullptr);
+
+    // 0 the horizontal axis, 1 the vertical one.
+    void setAxis(int axis);
+    int axis() const { return axis_; }
+
+    // The axis as the next movement event would find it: its settings, with the definition
+    // selected in its list.
+    TAssignment assignment() const;
+    // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes.
+    std::vector<PlotSample> samples() const;
+    // The live stick position while capture runs.
+    std::optional<PlotSample> liveSample() const;
+    // Where a sample is drawn.
+    QPointF pointOf(const PlotSample& s) const;
+
+    QSize sizeHint() const override { return {360, 220}; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    QRectF area() const;
+    int maxValue() const;
+
+    Workshop& workshop_;
+    int axis_ = 0;
+    QTimer* refresh_;
+};

@@ -1,0 +1,75 @@
+// The definition workshop beside the main window: the definitions window (with the mapping
+// plot) and the MIDI monitor, reached from the definition lists' context menu and by shortcuts.
+#pragma once
+
+#include "core/definition_parser.h"
+#include "core/midi_output.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class TJoyCntrl;
+class DefinitionsWindow;
+class MidiMonitorWindow;
+
+// A definition saved under another name: a list that showed the old name follows it.
+struct DefinitionRename {
+    DefinitionKind kind = DefinitionKind::None;
+    QString from;
+    QString to;
+};
+
+class Workshop : public QObject {
+    Q_OBJECT
+public:
+    explicit Workshop(TJoyCntrl& window);
+    ~Workshop() override;
+
+    // "Definitions…" (Ctrl+D) and "MIDI Monitor…" (Ctrl+M), in each definition list's
+    // context menu and on the main window.
+    QAction* definitionsAction = nullptr;
+    QAction* monitorAction = nullptr;
+
+    void showDefinitions();
+    void showMonitor();
+    DefinitionsWindow* definitionsWindow() const;
+    MidiMonitorWindow* monitorWindow() const;
+
+    // Reads [Controllers] again into the tables and fills the four lists, each keeping its
+    // selection by name. While running, the four inputs take their lists' definitions at once,
+    // as a pick does.
+    void reloadDefinitions(const DefinitionRename& rename = {});
+
+    // The monitor's tap in front of the output while the monitor is open; nullptr otherwise.
+    ShortMessageOutput* tap() const { return tap_; }
+    void setTap(ShortMessageOutput* tap) { tap_ = tap; }
+
+    // The last movement message while capture runs, for the plot's live mark.
+    void stickMoved(uint32_t lParam) {
+        lastMove_ = lParam;
+        moved_ = true;
+    }
+    std::optional<uint32_t> lastMove() const;
+
+    TJoyCntrl& window() const { return window_; }
+    // The slider list of an axis (0 horizontal, 1 vertical).
+    QComboBox* sliderList(int axis) const;
+
+signals:
+    // The tables and lists were filled again.
+    void definitionsReloaded();
+
+private:
+    TJoyCntrl& window_;
+    QPointer<DefinitionsWindow> definitions_;
+    QPointer<MidiMonitorWindow> monitor_;
+    ShortMessageOutput* tap_ = nullptr;
+    uint32_t lastMove_ = 0;
+    bool moved_ = false;
+};

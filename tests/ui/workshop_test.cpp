@@ -1,0 +1,289 @@
+// The definitions window on the real profile module: a definition added and picked without a
+// restart, a bad line refused with nothing written, a renamed definition followed by the lists,
+// and the mapping plot against the core's own results as the user moves the scroll bars.
+#include "joycntrl_fixture.h"
+
+#include "core/definition_parser.h"
+#include "core/translation.h"
+#include "ui/definitions_window.h"
+#include "ui/mapping_plot.h"
+#include "ui/midi_monitor.h"
+#include "ui/workshop.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstring>
+
+namespace {
+
+// A profile as a user wrote it: comments, a gap in the keys, the settings after the definitions.
+const char* const kProfile = "; my definitions\r\n"
+                             "[Controllers]\r\n"
+                             "1=SLIDER Modulation B 0 T 127 176 1 L\r\n"
+                             "; the bend\r\n"
+                             "5=SLIDER PitchBend B 0 T 16383 224 L H\r\n"
+                             "6=BUTTON Sustain B 0 T 127 176 64 L\r\n"
+                             "\r\n"
+                             "[HorisontalAxis]\r\n"
+                             "xControllerID=1\r\n"
+                             "[VerticalAxis]\r\n"
+                             "yControllerID=0\r\n";
+
+QStringList itemsOf(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+class WorkshopTest : public JoyCntrlTest {
+protected:
+    QByteArray fileBytes() const {
+        QFile f(iniPath_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Opens the main window on kProfile and the definitions window from a list's context menu.
+    DefinitionsWindow& openDefinitions() {
+        writeProfile(QString::fromLatin1(kProfile));
+        TJoyCntrl& w = open();
+        QAction* menuEntry = nullptr;
+        for (QAction* a : w.XControllers->actions())
+            if (a->text() == QStringLiteral("Definitions…")) menuEntry = a;
+        EXPECT_NE(menuEntry, nullptr) << "no \"Definitions…\" in the list's context menu";
+        EXPECT_EQ(w.XControllers->contextMenuPolicy(), Qt::ActionsContextMenu);
+        if (menuEntry) menuEntry->trigger();
+        DefinitionsWindow* d = w.workshop()->definitionsWindow();
+        EXPECT_NE(d, nullptr);
+        EXPECT_TRUE(d && d->isVisible());
+        EXPECT_FALSE(d && d->isModal());
+        return *d;
+    }
+
+    static QStringList rows(const DefinitionsWindow& d) {
+        QStringList out;
+        for (int i = 0; i < d.list->topLevelItemCount(); ++i)
+            out << d.list->topLevelItem(i)->text(0) + QLatin1Char(' ') +
+                       d.list->topLevelItem(i)->text(1);
+        return out;
+    }
+};
+
+TEST_F(WorkshopTest, ADefinitionAddedIsPickedWithoutARestart) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    EXPECT_EQ(rows(d), (QStringList{"1 ok", "5 ok", "6 ok"}));
+    ASSERT_EQ(w.XControllers->currentText(), QStringLiteral("PitchBend"));
+    const QByteArray before = fileBytes();
+
+    // New takes the first free key; the verdict follows the typing.
+    QTest::mouseClick(d.newButton, Qt::LeftButton);
+    EXPECT_EQ(d.key->value(), 2);
+    QTest::keyClicks(d.line, QStringLiteral("SLIDER Volume B 0 T 127 176 7 L"));
+    EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral(
+        "ok: SLIDER Volume: B0 07 vv, values 0 to 126 (B 0 T 127), value into byte 3, 7-bit")))
+        << d.verdict->text().toStdString();
+    EXPECT_TRUE(d.saveButton->isEnabled());
+    QTest::keyClick(d.line, Qt::Key_Return);
+
+    // Written into [Controllers] after its last entry; every other byte as it was.
+    QByteArray expected = before;
+    expected.replace(
+        "6=BUTTON Sustain B 0 T 127 176 64 L\r\n",
+        "6=BUTTON Sustain B 0 T 127 176 64 L\r\n2=SLIDER Volume B 0 T 127 176 7 L\r\n");
+    EXPECT_EQ(fileBytes(), expected);
+    EXPECT_EQ(rows(d), (QStringList{"1 ok", "2 ok", "5 ok", "6 ok"}));
+
+    // The lists at once, in key order, each keeping its selection by name.
+    EXPECT_EQ(itemsOf(w.XControllers), (QStringList{"Modulation", "Volume", "PitchBend"}));
+    EXPECT_EQ(itemsOf(w.YControllers), (QStringList{"Modulation", "Volume", "PitchBend"}));
+    EXPECT_EQ(w.XControllers->currentText(), QStringLiteral("PitchBend"));
+    EXPECT_EQ(w.YControllers->currentText(), QStringLiteral("Modulation"));
+    EXPECT_EQ(itemsOf(w.b1Controllers), (QStringList{"Sustain"}));
+    EXPECT_EQ(w.b1Controllers->currentIndex(), 0);
+
+    // Picked by the user: the assignment takes exactly what the parser makes of the line.
+    w.XControllers->setFocus();
+    QTest::keyClick(w.XControllers, Qt::Key_Up);
+    ASSERT_EQ(w.XControllers->currentText(), QStringLiteral("Volume"));
+    const ParsedDefinition volume = parseDefinitionLine("SLIDER Volume B 0 T 127 176 7 L");
+    EXPECT_EQ(0, std::memcmp(&Globals.AxisX.Def, &volume.def, sizeof volume.def));
+
+    // And the choice is what the close saves.
+    window_->close();
+    EXPECT_EQ(valueOf(QStringLiteral("HorisontalAxis"), QStringLiteral("xControllerID")),
+              QStringLiteral("1"));
+}
+
+TEST_F(WorkshopTest, ABadLineIsRefusedWithItsVerdictAndNothingIsWritten) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    const QByteArray before = fileBytes();
+    struct Bad {
+        const char* line;
+        const char* verdict;
+    } bad[] = {
+        {"slider Volume B 0 T 127 176 7 L", "must be written in upper case: SLIDER"},
+        {"SLIDER Volume B 0 T 127 176,7 L", "the line ends at the ','"},
+        {"SLIDER Volume B 0 T 127 0xB0 7 L", "numbers are decimal only"},
+    };
+    for (const Bad& b : bad) {
+        QTest::mouseClick(d.newButton, Qt::LeftButton);
+        QTest::keyClicks(d.line, QString::fromLatin1(b.line));
+        EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral("error: ")))
+            << d.verdict->text().toStdString();
+        EXPECT_TRUE(d.verdict->text().contains(QString::fromLatin1(b.verdict)))
+            << d.verdict->text().toStdString();
+        EXPECT_FALSE(d.saveButton->isEnabled());
+        QTest::keyClick(d.line, Qt::Key_Return); // Enter does not save it either
+        EXPECT_FALSE(d.save());
+        EXPECT_TRUE(d.verdict->text().contains(QString::fromLatin1(b.verdict)));
+    }
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(itemsOf(w.XControllers), (QStringList{"Modulation", "PitchBend"}));
+}
+
+TEST_F(WorkshopTest, ARenamedDefinitionStaysSelected) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    // The user picks key 5 in the window's list and changes its name and range.
+    for (int i = 0; i < d.list->topLevelItemCount(); ++i)
+        if (d.list->topLevelItem(i)->text(0) == QStringLiteral("5"))
+            d.list->setCurrentItem(d.list->topLevelItem(i));
+    ASSERT_EQ(d.key->value(), 5);
+    ASSERT_EQ(d.line->text(), QStringLiteral("SLIDER PitchBend B 0 T 16383 224 L H"));
+    d.line->selectAll();
+    QTest::keyClicks(d.line, QStringLiteral("SLIDER Bend B 0 T 8191 224 L H"));
+    ASSERT_TRUE(d.save()) << d.verdict->text().toStdString();
+    EXPECT_EQ(valueOf(QStringLiteral("Controllers"), QStringLiteral("5")),
+              QStringLiteral("SLIDER Bend B 0 T 8191 224 L H"));
+    EXPECT_EQ(w.XControllers->currentText(), QStringLiteral("Bend"));
+    EXPECT_EQ(w.YControllers->currentText(), QStringLiteral("Modulation"));
+}
+
+// The user sets a scroll bar with the keyboard.
+void scrollTo(QScrollBar* bar, int value) {
+    QTest::keyClick(bar, Qt::Key_Home);
+    for (int i = 0; i < value; ++i)
+        QTest::keyClick(bar, Qt::Key_Right);
+    ASSERT_EQ(bar->value(), value);
+}
+
+// Accepts everything: for the core's own results through the send path.
+class Sink final : public ShortMessageOutput {
+public:
+    uint32_t sendShortMessage(ShortMessage) override { return 0; }
+};
+
+TEST_F(WorkshopTest, ThePlotIsTheCoresMappingAndFollowsTheScrollBars) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    // The horizontal axis on the 7-bit modulation (h 63, max 126).
+    w.XControllers->setFocus();
+    QTest::keyClick(w.XControllers, Qt::Key_Up);
+    ASSERT_EQ(w.XControllers->currentText(), QStringLiteral("Modulation"));
+    ASSERT_EQ(d.plot->axis(), 0);
+
+    struct Row {
+        int centre, range;
+        bool reverse;
+        int16_t values[5]; // at 0, 16384, 32768, 49152, 65535
+    } rows[] = {
+        {5, 10, false, {0, 30, 60, 90, 120}},    {0, 10, false, {0, 0, 0, 60, 120}},
+        {10, 10, false, {0, 60, 120, 126, 126}}, {5, 0, false, {60, 60, 60, 60, 60}},
+        {5, 5, false, {30, 45, 60, 75, 90}},     {5, 10, true, {120, 90, 60, 30, 0}},
+    };
+    const uint16_t positions[] = {0, 16384, 32768, 49152, 65535};
+    for (const Row& r : rows) {
+        scrollTo(w.XCenter, r.centre);
+        scrollTo(w.XSens, r.range);
+        if (w.xRev->isChecked() != r.reverse) QTest::mouseClick(w.xRev, Qt::LeftButton);
+
+        const std::vector<PlotSample> samples = d.plot->samples();
+        ASSERT_EQ(samples.size(), 257u);
+        TAssignment core = Globals.AxisX;
+        core.Def = Globals.Sliders[0];
+        Sink sink;
+        for (int i = 0; i < 5; ++i) {
+            const PlotSample* s = nullptr;
+            for (const PlotSample& p : samples)
+                if (p.position == positions[i]) s = &p;
+            ASSERT_NE(s, nullptr) << positions[i];
+            EXPECT_EQ(s->value, r.values[i])
+                << "centre " << r.centre << " range " << r.range << " at " << positions[i];
+            // What the movement handler itself would send there.
+            int16_t last = -1;
+            const std::optional<int16_t> shown =
+                mapAxis(core, last, positions[i], AxisKind::Horizontal, sink);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(s->value, *shown + core.Def.Half);
+        }
+
+        // And the curve is drawn where the samples are.
+        const QImage image = d.plot->grab().toImage();
+        for (const PlotSample& s : {samples[0], samples[64], samples[128], samples[192]}) {
+            const QPoint at = d.plot->pointOf(s).toPoint();
+            bool blue = false;
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                    blue = blue || (c.blue() > 150 && c.red() < 100);
+                }
+            EXPECT_TRUE(blue) << "no curve at " << s.position << " -> " << s.value;
+        }
+    }
+
+    // The vertical axis, on its own settings and definition (14-bit).
+    d.plotAxis->setCurrentIndex(1);
+    EXPECT_EQ(d.plot->axis(), 1);
+    scrollTo(w.YCenter, 5);
+    scrollTo(w.YSens, 10);
+    if (w.yRev->isChecked()) QTest::mouseClick(w.yRev, Qt::LeftButton);
+    w.YControllers->setFocus();
+    QTest::keyClick(w.YControllers, Qt::Key_Down);
+    ASSERT_EQ(w.YControllers->currentText(), QStringLiteral("PitchBend"));
+    const std::vector<PlotSample> bend = d.plot->samples();
+    EXPECT_EQ(bend[0].value, 0);
+    EXPECT_EQ(bend[64].value, 4100);
+    EXPECT_EQ(bend[128].value, 8190);
+    EXPECT_EQ(bend[192].value, 12280);
+    EXPECT_EQ(bend[256].value, 16380);
+    EXPECT_FALSE(d.plot->liveSample()) << "no live mark while stopped";
+}
+
+TEST_F(WorkshopTest, ShortcutsOpenTheWindows) {
+    writeProfile(QString::fromLatin1(kProfile));
+    TJoyCntrl& w = open();
+    ASSERT_EQ(w.workshop()->definitionsAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    ASSERT_EQ(w.workshop()->monitorAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(w.workshop()->monitorWindow(), nullptr);
+    EXPECT_TRUE(w.workshop()->monitorWindow()->isVisible());
+    EXPECT_NE(w.workshop()->tap(), nullptr) << "the open monitor taps the output";
+    w.workshop()->monitorWindow()->close();
+    EXPECT_EQ(w.workshop()->tap(), nullptr) << "a closed monitor adds nothing to the output";
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_NE(w.workshop()->definitionsWindow(), nullptr);
+    EXPECT_TRUE(w.workshop()->definitionsWindow()->isVisible());
+    // From the definitions window, the monitor's shortcut works as well.
+    QTest::keyClick(w.workshop()->definitionsWindow(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(w.workshop()->monitorWindow()->isVisible());
+    // The main window's own design is untouched.
+    EXPECT_EQ(w.size(), QSize(438, 360));
+}
+
+} // namespace
