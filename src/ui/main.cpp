@@ -1,13 +1,19 @@
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "devices/joystick_service.h"
+#include "ui/command_line.h"
 #include "ui/joycntrl.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 
 int main(int argc, char** argv) {
+    // Before the application object, which needs a display: --help and --version need none.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.mode == CommandLine::Mode::Exit) return finishCommandLine(commandLine);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setWindowIcon(korvaneIcon(KorvaneIcon::Program));
@@ -15,7 +21,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         // Shown while it is created: its first showing initialises the program.
-        TJoyCntrl JoyCntrl;
+        TJoyCntrl JoyCntrl(QFile::encodeName(commandLine.profile).toStdString());
         JoyCntrl.show();
 
         QPointer<TAboutBox> AboutBox = new TAboutBox(&JoyCntrl);
