@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    // The desktop entry the window belongs to, for the desktop's task bar and window list.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvane"));
     QApplication::setWindowIcon(korvaneIcon(KorvaneIcon::Program));
 
     int rc = 0;
