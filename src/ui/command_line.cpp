@@ -21,6 +21,10 @@ struct OptionRow {
     const char* files;      // the arguments the mode takes, as the help shows them; nullptr: none
 };
 
+// An option that runs the program in another way is one row here with a Mode of its own, e.g.
+//   {{QStringLiteral("check")}, "Checks the profile's definitions and exits.", nullptr,
+//    CommandLine::Mode::Check, "[FILE]"},
+// and one line in main that runs that mode. Two such options together are refused.
 const OptionRow Options[] = {
     {{QStringLiteral("profile")},
      "Uses FILE as the profile, in place of korvane.ini beside the program or in "

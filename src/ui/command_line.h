@@ -8,6 +8,7 @@ struct CommandLine {
     enum class Mode {
         Window, // the main window (no option)
         Exit,   // --help, --version or a mistake: print `output` and end with `exitStatus`
+        // the modes of further options (see the table in command_line.cpp)
     };
     Mode mode = Mode::Window;
     int exitStatus = 0;
