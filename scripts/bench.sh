@@ -2,8 +2,8 @@
 # Builds and runs the benchmarks; each prints its own figures. Run on a quiet machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/setup.sh" --test
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$root/build" -j "$(nproc)" \
     --target korvane_bench_core korvane_bench_monitor korvane_bench_midi korvane_bench_joystick \
     korvane_bench_profile

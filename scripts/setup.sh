@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages Korvane needs to build, run and test.
+# Installs the Debian/Ubuntu packages Korvane needs to build and run it; with --test, also what
+# the tests, the benchmarks and the package build need.
 # Only what is missing is installed; it never asks questions.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsdl2-dev librtmidi-dev libasound2-dev
-  jackd2 libjack-jackd2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libx11-dev x11-utils
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  libsdl2-dev librtmidi-dev libasound2-dev libjack-jackd2-dev
   fonts-dejavu-core
 )
+test_packages=(
+  clang-format jackd2
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth libx11-dev x11-utils
+  desktop-file-utils appstream dpkg-dev file binutils man-db
+)
+case "${1:-}" in
+--test) packages+=("${test_packages[@]}") ;;
+"") ;;
+*) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

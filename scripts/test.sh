@@ -4,18 +4,18 @@
 # tests need are started and stopped by the tests themselves.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 jobs=$(nproc)
 
 echo "== build (RelWithDebInfo)"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$root/build" -j "$jobs"
 echo "== tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
 
 echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer; no GUI)"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=OFF -DKORVANE_BENCH=OFF
+    -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=OFF -DKORVANE_BENCH=OFF -DBUILD_TESTING=ON
 cmake --build "$root/build-sanitize" -j "$jobs"
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

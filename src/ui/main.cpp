@@ -1,29 +1,39 @@
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "devices/joystick_service.h"
 #include "settings/profile_check.h"
+#include "ui/command_line.h"
 #include "ui/joycntrl.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 
 #include <iostream>
 #include <string_view>
 
 int main(int argc, char** argv) {
-    // korvane --check [FILE]: report on the definitions and end, without a display.
-    if (argc >= 2 && std::string_view(argv[1]) == "--check")
-        return runCheck(argc >= 3 ? argv[2] : "", std::cout, std::cerr);
+    // Before the application object, which needs a display: --help, --version and --check
+    // need none.
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.mode == CommandLine::Mode::Exit) return finishCommandLine(commandLine);
+    if (commandLine.mode == CommandLine::Mode::Check) {
+        const QString file =
+            commandLine.files.isEmpty() ? commandLine.profile : commandLine.files.first();
+        return runCheck(QFile::encodeName(file).toStdString(), std::cout, std::cerr);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
+    // The desktop entry the window belongs to, for the desktop's task bar and window list.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvane"));
     QApplication::setWindowIcon(korvaneIcon(KorvaneIcon::Program));
 
     int rc = 0;
     {
         // Shown while it is created: its first showing initialises the program.
-        TJoyCntrl JoyCntrl;
+        TJoyCntrl JoyCntrl(QFile::encodeName(commandLine.profile).toStdString());
         JoyCntrl.show();
 
         QPointer<TAboutBox> AboutBox = new TAboutBox(&JoyCntrl);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(AboutBox, LayoutAsDesigned) {
@@ -58,6 +60,21 @@ TEST(AboutBox, LayoutAsDesigned) {
     EXPECT_FALSE(box.ProgramIcon->pixmap().isNull());
     EXPECT_EQ(box.OKButton->text(), QStringLiteral("OK"));
     EXPECT_FALSE(box.OKButton->icon().isNull());
+}
+
+TEST(AboutBox, NoticeNamesTheLicenceAndEveryLineFitsItsLabel) {
+    QWidget main;
+    TAboutBox box(&main);
+    EXPECT_TRUE(box.Notice->text().contains(QStringLiteral("GPL-3.0-or-later")))
+        << box.Notice->text().toStdString();
+    for (QLabel* l : {box.ProductName, box.Version, box.Notice, box.Label1}) {
+        const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+        EXPECT_LE(needed, l->width())
+            << l->objectName().toStdString() << ": " << l->text().toStdString();
+    }
+    // Saved for a look: the box as it is drawn.
+    if (const char* shot = std::getenv("KORVANE_ABOUT_SCREENSHOT"))
+        box.grab().save(QString::fromLocal8Bit(shot));
 }
 
 TEST(AboutBox, ShownCentredWithOKFocusedAndOKReturnsToTheMainWindow) {

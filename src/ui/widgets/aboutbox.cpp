@@ -80,9 +80,8 @@ TAboutBox::TAboutBox(QWidget* mainWindow)
 
     ProductName = label(Panel1, "ProductName", QStringLiteral("Korvane"), {96, 24, 183, 16});
     Version = label(Panel1, "Version", QStringLiteral("Version 1.00"), {136, 48, 86, 16});
-    Notice = label(Panel1, "Notice", tr("Free software; no warranty."), {56, 88, 196, 16});
-    Label1 = label(Panel1, "Label1", tr("Korvane developers \u2014 korvane@example.org"),
-                   {16, 104, 276, 16});
+    Notice = label(Panel1, "Notice", tr("Licence: GPL-3.0-or-later"), {56, 88, 196, 16});
+    Label1 = label(Panel1, "Label1", tr("Korvane team, korvane@example.org"), {16, 104, 276, 16});
 
     OKButton = new QPushButton(okPicture(), tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

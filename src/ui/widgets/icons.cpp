@@ -154,24 +154,33 @@ QIcon build(Drawing draw, bool fourStates) {
     return icon;
 }
 
-} // namespace
-
-QIcon korvaneIcon(KorvaneIcon which) {
+Drawing drawingOf(KorvaneIcon which) {
     switch (which) {
     case KorvaneIcon::Program:
-        return build(drawProgram, false);
+        return drawProgram;
     case KorvaneIcon::Help:
-        return build(drawHelp, false);
+        return drawHelp;
     case KorvaneIcon::JoystickSetup:
-        return build(drawJoystickSetup, false);
+        return drawJoystickSetup;
     case KorvaneIcon::OnTop:
-        return build(drawOnTop, false);
+        return drawOnTop;
     case KorvaneIcon::Panic:
-        return build(drawPanic, false);
+        return drawPanic;
     case KorvaneIcon::About:
-        return build(drawAbout, false);
+        return drawAbout;
     case KorvaneIcon::Pause:
-        return build(drawPause, true);
+        return drawPause;
     }
-    return QIcon();
+    return nullptr;
+}
+
+} // namespace
+
+void drawKorvaneIcon(QPainter& p, KorvaneIcon which, bool disabled, bool down) {
+    if (Drawing draw = drawingOf(which)) draw(p, disabled, down);
+}
+
+QIcon korvaneIcon(KorvaneIcon which) {
+    Drawing draw = drawingOf(which);
+    return draw ? build(draw, which == KorvaneIcon::Pause) : QIcon();
 }

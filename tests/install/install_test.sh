@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The installed program as a packager and a user meet it.
+#   install_test.sh prefix  BUILD SOURCE   cmake --install into a fresh prefix, checked file by file
+#   install_test.sh destdir BUILD SOURCE   the same through DESTDIR under the configured prefix
+#   install_test.sh deb     BUILD SOURCE   cpack -G DEB: dependencies, files, a stripped binary
+#   install_test.sh data    BUILD SOURCE   the program started from the installed prefix seeds
+#                                           ~/.config/korvane/korvane.ini from its default profile
+#   install_test.sh cli     KORVANE        --help, --version and mistakes, typed without a display
+set -uo pipefail
+
+mode=$1
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+errors=0
+# check CONDITION MESSAGE: both evaluated when checked, so a message may show a log it names.
+check() { if ! eval "$1"; then eval "echo \"FAIL: $2\"" >&2; errors=$((errors + 1)); fi; }
+finish() {
+    [ "$errors" = 0 ] || { echo "$errors check(s) failed" >&2; exit 1; }
+    echo PASS
+    exit 0
+}
+
+icon_sizes="16 22 24 32 48 64 128 256"
+expected_files() {
+    printf '%s\n' bin/korvane share/korvane/korvane.ini share/korvane/korvane.hlp \
+        share/applications/org.example.korvane.desktop \
+        share/metainfo/org.example.korvane.metainfo.xml \
+        share/icons/hicolor/scalable/apps/korvane.svg share/man/man1/korvane.1 \
+        share/doc/korvane/copyright
+    for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/korvane.png"; done
+}
+
+# check_tree ROOT SOURCE: every file that should be under ROOT is there and sound, and no other.
+check_tree() {
+    local root=$1 src=$2
+    diff <(expected_files | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
+        >"$work/files.diff"
+    check '[ ! -s "$work/files.diff" ]' 'installed files differ (< expected, > found): $(cat "$work/files.diff")'
+
+    check '[ -x "$root/bin/korvane" ]' "bin/korvane is not executable"
+    check '[ "$("$root/bin/korvane" --version)" = "Korvane 1.00" ]' "bin/korvane --version"
+    check 'cmp -s "$root/share/korvane/korvane.ini" "$src/data/korvane.ini"' "default profile differs"
+    check 'cmp -s "$root/share/korvane/korvane.hlp" "$src/data/korvane.hlp"' "help file differs"
+    check 'cmp -s "$root/share/doc/korvane/copyright" "$src/LICENSE"' "licence differs"
+    check 'grep -q "GNU GENERAL PUBLIC LICENSE" "$root/share/doc/korvane/copyright" &&
+           grep -q "Version 3, 29 June 2007" "$root/share/doc/korvane/copyright"' "not the GPL 3"
+
+    local desktop=$root/share/applications/org.example.korvane.desktop
+    check 'desktop-file-validate "$desktop" >"$work/dfv.log" 2>&1 && [ ! -s "$work/dfv.log" ]' \
+        'desktop-file-validate: $(cat "$work/dfv.log")'
+    check 'grep -qx "Categories=AudioVideo;Audio;Midi;" "$desktop"' "desktop entry categories"
+    check 'grep -q "^Keywords=.*joystick" "$desktop"' "desktop entry keywords"
+    local exec icon
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    icon=$(sed -n 's/^Icon=//p' "$desktop")
+    check '[ -x "$root/bin/$exec" ]' "Exec=$exec is not the installed program"
+    check '[ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]' "Icon=$icon has no SVG"
+
+    local metainfo=$root/share/metainfo/org.example.korvane.metainfo.xml
+    check 'appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1' \
+        'appstreamcli validate: $(cat "$work/as.log")'
+    check 'grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo"' \
+        "metainfo licence"
+    check 'grep -q "<launchable type=\"desktop-id\">org.example.korvane.desktop</launchable>" "$metainfo"' \
+        "metainfo does not launch the installed desktop entry"
+    check 'grep -q "<screenshot" "$metainfo" && grep -q "<release version=\"1.00\"" "$metainfo"' \
+        "metainfo screenshot or release"
+
+    for s in $icon_sizes; do
+        local png=$root/share/icons/hicolor/${s}x${s}/apps/korvane.png
+        check 'file -b "$png" | grep -q "^PNG image data, $s x $s, 8-bit/color RGBA"' \
+            '${s}x${s} icon: $(file -b "$png")'
+    done
+    local svg=$root/share/icons/hicolor/scalable/apps/korvane.svg
+    check 'grep -q "viewBox=\"0 0 32 32\"" "$svg" && grep -q "<path" "$svg"' "SVG icon has no picture"
+
+    local man=$root/share/man/man1/korvane.1
+    check 'MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man" 2>"$work/man.err" | col -bx >"$work/man.txt" &&
+           [ ! -s "$work/man.err" ]' 'manual page warnings: $(cat "$work/man.err")'
+    check 'grep -q -- "--profile" "$work/man.txt" && grep -q "netjack" "$work/man.txt"' \
+        "manual page lacks --profile or netjack"
+}
+
+prefix_of() { sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$1/CMakeCache.txt"; }
+
+case "$mode" in
+prefix)
+    build=$2 src=$3
+    cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; exit 1; }
+    check_tree "$work/prefix" "$src"
+    finish
+    ;;
+destdir)
+    build=$2 src=$3
+    prefix=$(prefix_of "$build")
+    DESTDIR="$work/stage" cmake --install "$build" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; exit 1; }
+    # Nothing outside the prefix.
+    check '[ "$(cd "$work/stage" && find . -type f | grep -v "^.$prefix/" | wc -l)" = 0 ]' \
+        "files outside $prefix: $(cd "$work/stage" && find . -type f | grep -v "^.$prefix/")"
+    check_tree "$work/stage$prefix" "$src"
+    finish
+    ;;
+deb)
+    build=$2 src=$3
+    (cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log"; exit 1; }
+    deb=$(ls "$work"/pkg/korvane_*_*.deb 2>/dev/null | head -1)
+    [ -n "$deb" ] || { echo "FAIL: no package; cpack said:"; cat "$work/cpack.log"; exit 1; }
+    echo "package: $(basename "$deb")"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    for lib in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2 librtmidi libjack libasound2 libc6; do
+        check '[[ "$depends" == *"$lib"* ]]' "Depends lacks $lib"
+    done
+    check '[ "$(dpkg-deb -f "$deb" Package)" = korvane ] && [ "$(dpkg-deb -f "$deb" Version)" = 1.00 ]' \
+        "package name or version"
+    dpkg-deb -x "$deb" "$work/root"
+    check_tree "$work/root/usr" "$src"
+    check '[ "$(find "$work/root" -type f -not -path "$work/root/usr/*" | wc -l)" = 0 ]' \
+        "files outside /usr"
+    check 'file -b "$work/root/usr/bin/korvane" | grep -q ", stripped"' \
+        'the binary is not stripped: $(file -b "$work/root/usr/bin/korvane")'
+    check '! readelf -S "$work/root/usr/bin/korvane" | grep -q "\.debug_"' "debug sections left"
+    finish
+    ;;
+data)
+    build=$2 src=$3
+    cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; exit 1; }
+    # A user who cannot write where the program lives, as on an installed system.
+    mkdir -p "$work/home" "$work/run"
+    run_as=()
+    if [ "$(id -u)" = 0 ]; then
+        chmod 755 "$work"
+        chown 65534:65534 "$work/home" "$work/run"
+        run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    chmod 700 "$work/run"
+    chmod -R a-w "$work/prefix"
+    (cd "$work/home" && exec env -u XDG_CONFIG_HOME HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+        JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR="$work/run" "${run_as[@]}" \
+        "$work/prefix/bin/korvane" >"$work/korvane.log" 2>&1) &
+    app_pid=$!
+    seeded=$work/home/.config/korvane/korvane.ini
+    for _ in $(seq 600); do
+        cmp -s "$seeded" "$src/data/korvane.ini" && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    check 'cmp -s "$seeded" "$src/data/korvane.ini"' \
+        'no profile seeded from the installed default: $(ls -la "$work/home/.config/korvane" 2>&1; cat "$work/korvane.log")'
+    check '[ ! -e "$work/prefix/bin/korvane.ini" ]' "a profile beside the installed program"
+    chmod -R u+w "$work/prefix"
+    finish
+    ;;
+cli)
+    korvane=$2
+    # As typed in a terminal without a display: no DISPLAY, no WAYLAND_DISPLAY, no platform.
+    run() {
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$korvane" "$@" \
+            >"$work/out" 2>"$work/err" </dev/null
+        echo $?
+    }
+    # arguments | status | standard output (grep -E, "" = empty) | standard error lines
+    while IFS='|' read -r args status out errlines; do
+        [ -z "$args" ] && continue
+        read -r -a argv <<<"$args"
+        got=$(run "${argv[@]}")
+        check '[ "$got" = "$status" ]' 'korvane $args: status $got, not $status; $(cat "$work/err")'
+        if [ -z "$out" ]; then
+            check '[ ! -s "$work/out" ]' 'korvane $args: printed $(cat "$work/out")'
+        else
+            check 'grep -Eq -- "$out" "$work/out"' 'korvane $args: output lacks /$out/: $(cat "$work/out")'
+        fi
+        check '[ "$(wc -l <"$work/err")" = "$errlines" ]' \
+            'korvane $args: $(wc -l <"$work/err") error lines, not $errlines: $(cat "$work/err")'
+        if [ "$errlines" = 1 ]; then
+            check 'grep -q "^korvane: .*--help" "$work/err"' 'korvane $args: error $(cat "$work/err")'
+        fi
+    done <<'TABLE'
+--help|0|^Usage: korvane \[options\]|0
+-h|0|--profile <FILE>|0
+--version|0|^Korvane 1\.00$|0
+-v|0|^Korvane 1\.00$|0
+--help --profile x.ini|0|--version|0
+--no-such-option|2||1
+-x|2||1
+--profile|2||1
+stray-argument|2||1
+--profile a.ini stray-argument|2||1
+TABLE
+    check '[ "$(run --version; cat "$work/out")" = "0
+Korvane 1.00" ]' "--version prints more than one line"
+    check '[ "$(run --no-such-option; cat "$work/err")" = "2
+korvane: Unknown option '"'"'no-such-option'"'"'. Try '"'"'korvane --help'"'"'." ]' \
+        'the unknown-option message: $(cat "$work/err")'
+    finish
+    ;;
+*)
+    echo "usage: $0 prefix|destdir|deb|data BUILD SOURCE | cli KORVANE" >&2
+    exit 2
+    ;;
+esac

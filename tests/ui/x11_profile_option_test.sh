@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# korvane --profile FILE, as a user types it, on a private Xvfb server: the program beside its
+# own profile, started from another directory with a relative FILE, reads FILE's definitions and
+# writes its settings into FILE when the window closes; the profile beside it stays as it was.
+#
+#   x11_profile_option_test.sh KORVANE PROBE
+set -uo pipefail
+
+korvane=$1 probe=$2
+skip=77
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit $skip; }
+[ -x "$korvane" ] || fail "no program at $korvane"
+[ -x "$probe" ] || fail "no probe at $probe"
+
+work=$(mktemp -d)
+xvfb_pid= app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+mkdir "$work/app" "$work/elsewhere" "$work/run"
+chmod 700 "$work/run"
+cp "$korvane" "$work/app/korvane"
+printf '; beside the program\n[Controllers]\n1=SLIDER Beside B 0 T 127 176 7 L\n' \
+    >"$work/app/korvane.ini"
+cp "$work/app/korvane.ini" "$work/beside.before"
+cat >"$work/elsewhere/stage.ini" <<'INI'
+; the stage profile
+[Controllers]
+1=SLIDER Cutoff B 0 T 127 176 74 L
+2=BUTTON Sustain B 0 T 127 176 64 L
+INI
+
+cd "$work/elsewhere" || fail "no directory $work/elsewhere"
+env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=xcb JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR="$work/run" \
+    "$work/app/korvane" --profile stage.ini >"$work/korvane.log" 2>&1 &
+app_pid=$!
+
+found=$("$probe" find Korvane 60) || fail "no window: $(cat "$work/korvane.log")"
+read -r window _ <<<"$found"
+"$probe" close "$window" || fail "WM_DELETE_WINDOW not sent"
+timeout 30 tail --pid="$app_pid" -f /dev/null
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
+wait "$app_pid"
+status=$?
+app_pid=
+
+errors=0
+check() { if ! eval "$1"; then echo "FAIL: $2" >&2; errors=$((errors + 1)); fi; }
+profile=$work/elsewhere/stage.ini
+check '[ "$status" = 0 ]' "exit status $status: $(cat "$work/korvane.log")"
+check 'cmp -s "$work/app/korvane.ini" "$work/beside.before"' "the profile beside the program changed"
+check 'grep -q "^; the stage profile" "$profile" && grep -q "^1=SLIDER Cutoff" "$profile"' \
+    "the stage profile lost its comment or its definitions"
+for key in '\[Settings\]' '^Resolution=' '\[HorisontalAxis\]' '^xControllerID=0$' \
+    '\[Button1\]' '^b1ControllerID=0$'; do
+    check 'grep -q "$key" "$profile"' "the stage profile lacks $key"
+done
+[ "$errors" = 0 ] || { echo "--- stage.ini"; cat "$profile"; exit 1; }
+echo PASS
