@@ -2,6 +2,7 @@
 
 #include "synth_engine.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <mutex>
@@ -25,6 +26,8 @@ void keepError(int, const char* message, void*) {
 
 void ignore(int, const char*, void*) {}
 
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 } // namespace
 
 void quietFluidSynth() {
@@ -35,6 +38,7 @@ void quietFluidSynth() {
         fluid_set_log_function(FLUID_WARN, ignore, nullptr);
         fluid_set_log_function(FLUID_INFO, ignore, nullptr);
         fluid_set_log_function(FLUID_DBG, ignore, nullptr);
+        snd_lib_error_set_handler(&ignoreAlsa); // the ALSA driver's complaints
     });
 }
 

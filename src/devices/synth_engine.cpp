@@ -24,6 +24,10 @@ SynthEngine::SynthEngine(const std::string& soundFont, double sampleRate)
     fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
     // Only the audio thread touches the synthesizer once it runs: no lock on the audio path.
     fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+    // Dry sound: a reset is silent at once, and an idle synth costs next to nothing.
+    fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    fluid_settings_setint(settings_, "synth.chorus.active", 0);
+    fluid_settings_setnum(settings_, "synth.gain", 0.6);
     synth_ = new_fluid_synth(settings_);
     if (synth_ == nullptr) {
         error_ = "FluidSynth could not make a synthesizer.";

@@ -74,14 +74,14 @@ MMRESULT SynthOutput::openAudio(const std::string& soundFont) {
         jack_ = std::move(jack);
         return MMSYSERR_NOERROR;
     }
-    std::string reasons = "No JACK server runs.";
+    std::string reasons = "No JACK server runs";
     for (const std::string& name : options_.drivers) {
         const double rate = engine_ ? engine_->sampleRate() : kDefaultSampleRate;
         if (!ensureEngine(soundFont, rate)) return MMSYSERR_ERROR;
         std::string why;
         driver_ = SynthDriverAudio::start(name.c_str(), *engine_, why);
         if (driver_) return MMSYSERR_NOERROR;
-        reasons += " " + name + ": " + why;
+        reasons += "; " + name + ": " + why;
     }
     return fail(SYNTHERR_NOAUDIO,
                 std::string(synthErrorText(SYNTHERR_NOAUDIO)) + " (" + reasons + ")");
