@@ -64,8 +64,9 @@ bool SynthEngine::waitLoaded(int timeoutMs) const {
 
 void SynthEngine::setSampleRate(double rate) {
     if (rate == sampleRate_ || synth_ == nullptr) return;
-        // No audio thread runs now; the loader may, and FluidSynth's own setting takes effect at
-        // the next rendering call, which happens only after it has finished.
+    // No audio thread runs now. The loader may still use the synthesizer: wait for it (only a
+    // server that changed its rate while the soundfont loads gets here).
+    if (loader_.joinable()) loader_.join();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));

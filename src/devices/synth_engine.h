@@ -31,7 +31,8 @@ public:
     const std::string& error() const { return error_; } // valid() false, or Load::Failed
     double sampleRate() const { return sampleRate_; }
 
-    // Only while no audio thread calls process(): the rate of the next audio device.
+    // Only while no audio thread calls process(): the rate of the next audio device. Waits for
+    // the soundfont to load when the rate changes while it loads.
     void setSampleRate(double rate);
 
     // Sending thread. Queues one short message (three bytes, already checked) or a reset; never
