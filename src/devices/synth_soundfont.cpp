@@ -1,13 +1,18 @@
 #include "synth_soundfont.h"
 
-#include <fluidsynth.h>
-
-#include <unistd.h>
+#include <cstring>
+#include <fstream>
 
 namespace {
 
+// A SoundFont 2 file (.sf2, and .sf3 with compressed samples) is a RIFF file of form "sfbk".
+// Read here rather than with fluid_is_soundfont, which also asks libinstpatch about other formats
+// and leaks a little for every file that is none of them.
 bool isSoundFont(const std::string& path) {
-    return access(path.c_str(), R_OK) == 0 && fluid_is_soundfont(path.c_str()) != 0;
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof head)) return false;
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 } // namespace
