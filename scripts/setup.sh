@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev librtmidi-dev libasound2-dev
   jackd2 libjack-jackd2-dev
   libfluidsynth-dev timgm6mb-soundfont
+  pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev x11-utils
   fonts-dejavu-core
