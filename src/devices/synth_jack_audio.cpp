@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -12,12 +13,18 @@ void quiet(const char*) {}
 
 } // namespace
 
-std::unique_ptr<SynthJackAudio> SynthJackAudio::connect() {
+std::unique_ptr<SynthJackAudio> SynthJackAudio::connect(std::string& why) {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     jack_status_t status{};
     jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (client == nullptr) return nullptr;
+    if (client == nullptr) {
+        if (status & JackServerFailed)
+            why = "No JACK server runs";
+        else
+            why = "The JACK server refused the client (status " + std::to_string(status) + ")";
+        return nullptr;
+    }
     return std::unique_ptr<SynthJackAudio>(new SynthJackAudio(client));
 }
 

@@ -18,8 +18,9 @@ public:
     static constexpr const char* kRightPort = "synth_out_R";
 
     // A client on the running JACK server (the default one, or JACK_DEFAULT_SERVER); null when
-    // none runs. The server is never started for us.
-    static std::unique_ptr<SynthJackAudio> connect();
+    // none runs or it refused the client, with `why` saying which. The server is never started
+    // for us.
+    static std::unique_ptr<SynthJackAudio> connect(std::string& why);
     ~SynthJackAudio(); // the ports and the client go away
     SynthJackAudio(const SynthJackAudio&) = delete;
     SynthJackAudio& operator=(const SynthJackAudio&) = delete;

@@ -67,14 +67,14 @@ MMRESULT SynthOutput::openAudio(const std::string& soundFont) {
         const double rate = engine_ ? engine_->sampleRate() : kDefaultSampleRate;
         return ensureEngine(soundFont, rate) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
     }
-    if (auto jack = SynthJackAudio::connect()) {
+    std::string reasons;
+    if (auto jack = SynthJackAudio::connect(reasons)) {
         if (!ensureEngine(soundFont, jack->sampleRate())) return MMSYSERR_ERROR;
         std::string why;
         if (!jack->start(*engine_, why)) return fail(SYNTHERR_NOAUDIO, why);
         jack_ = std::move(jack);
         return MMSYSERR_NOERROR;
     }
-    std::string reasons = "No JACK server runs";
     for (const std::string& name : options_.drivers) {
         const double rate = engine_ ? engine_->sampleRate() : kDefaultSampleRate;
         if (!ensureEngine(soundFont, rate)) return MMSYSERR_ERROR;
