@@ -39,8 +39,7 @@ MMRESULT SynthOutput::fail(MMRESULT result, std::string text) {
 }
 
 bool SynthOutput::ensureEngine(const std::string& soundFont, double sampleRate) {
-    if (engine_ && engine_->soundFont() == soundFont &&
-        engine_->load() != SynthEngine::Load::Failed) {
+    if (engine_ && engine_->soundFont() == soundFont) {
         engine_->setSampleRate(sampleRate);
         return true;
     }
@@ -56,6 +55,11 @@ MMRESULT SynthOutput::open() {
     error_.clear();
     const SoundFontChoice font = chooseSoundFont(options_.soundFont);
     if (font.path.empty()) return fail(SYNTHERR_NOSOUNDFONT, font.error);
+    // A soundfont that failed to load (a damaged file behind a good header) fails every later
+    // open with its text, instead of opening a synth that stays silent.
+    if (engine_ && engine_->soundFont() == font.path &&
+        engine_->load() == SynthEngine::Load::Failed)
+        return fail(SYNTHERR_NOSOUNDFONT, engine_->error());
     const MMRESULT r = openAudio(font.path);
     if (r != MMSYSERR_NOERROR) return r;
     open_ = true;

@@ -156,4 +156,19 @@ TEST(SynthSoundFont, OpenFailsWithItsTextWhenTheSoundFontIsMissing) {
     EXPECT_EQ(synth.send(kNoteOn), MMSYSERR_INVALHANDLE);
 }
 
+TEST(SynthSoundFont, ADamagedSoundFontFailsTheNextOpenWithItsText) {
+    // A good header and nothing behind it: accepted at the open, refused by the loader.
+    const std::string broken = writeFile("broken.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
+    SynthOutput synth(synthOptions(true, broken));
+    ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
+    EXPECT_FALSE(synth.engine()->waitLoaded(20000));
+    EXPECT_EQ(synth.engine()->load(), SynthEngine::Load::Failed);
+    EXPECT_EQ(synth.send(kNoteOn), MMSYSERR_NOERROR); // dropped: never waits
+    EXPECT_NE(synth.status().find("could not be loaded"), std::string::npos) << synth.status();
+    ASSERT_EQ(synth.close(), MMSYSERR_NOERROR);
+    EXPECT_EQ(synth.open(), SYNTHERR_NOSOUNDFONT);
+    EXPECT_NE(synth.errorText().find(broken), std::string::npos) << synth.errorText();
+    std::remove(broken.c_str());
+}
+
 } // namespace
