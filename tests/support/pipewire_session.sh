@@ -20,7 +20,10 @@ trap cleanup EXIT
 pipewire >"$runtime/pipewire.log" 2>&1 & pids+=($!)
 wireplumber >"$runtime/wireplumber.log" 2>&1 & pids+=($!)
 pipewire-pulse >"$runtime/pipewire-pulse.log" 2>&1 & pids+=($!)
-for _ in $(seq 300); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# pactl makes the pulse folder when it finds none, and pipewire-pulse gives up when the folder
+# appears under it while it starts: wait for its socket before asking anything.
+for _ in $(seq 300); do [ -S "$runtime/pulse/native" ] && break; sleep 0.1; done
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 if ! pactl info >"$runtime/pactl.log" 2>&1; then
     echo "the PulseAudio server of PipeWire did not start" >&2
     tail -n 40 "$runtime"/*.log >&2
