@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsdl2-dev librtmidi-dev libasound2-dev libjack-jackd2-dev
+  libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core
 )
 test_packages=(
@@ -15,6 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev x11-utils
   desktop-file-utils appstream dpkg-dev file binutils man-db
+  pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )
 case "${1:-}" in
 --test) packages+=("${test_packages[@]}") ;;

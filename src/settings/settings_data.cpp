@@ -55,6 +55,9 @@ LoadedSettings loadSettings(const Profile& profile) {
     loadAxis(profile, "VerticalAxis", "y", 1, s.y);
     loadButton(profile, "Button1", "b1", s.b1);
     loadButton(profile, "Button2", "b2", s.b2);
+    char soundFont[4096];
+    profile.ReadIniString("Settings", "SoundFont", "", soundFont, sizeof soundFont);
+    s.SoundFont = soundFont;
     return s;
 }
 

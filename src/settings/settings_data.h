@@ -4,6 +4,7 @@
 #include "profile.h"
 
 #include <cstdint>
+#include <string>
 
 struct AxisSettings {
     uint8_t Channel = 0; // 0..255: the key's value - 1, low 8 bits
@@ -26,9 +27,13 @@ struct LoadedSettings {
     AxisSettings y;
     ButtonSettings b1;
     ButtonSettings b2;
+    // [Settings] SoundFont: the built-in synth's soundfont file; empty when absent (the
+    // installed General MIDI soundfont plays). Optional, read only, never written.
+    std::string SoundFont;
 };
 
-// Reads the eighteen keys in load order with their fallbacks and conversions.
+// Reads the eighteen keys in load order with their fallbacks and conversions, and the optional
+// SoundFont.
 LoadedSettings loadSettings(const Profile& profile);
 
 struct SavedAxis {

@@ -87,8 +87,12 @@ TEST_F(Definitions, DefaultProfileIsUseful) {
     ASSERT_LT(s.y.ControllerID, n.sliders.size());
     EXPECT_NE(s.x.ControllerID, s.y.ControllerID);
     EXPECT_EQ(n.sliders[s.y.ControllerID], "Modulation");
-    EXPECT_LT(s.b1.ControllerID, n.buttons.size());
-    EXPECT_LT(s.b2.ControllerID, n.buttons.size());
+    ASSERT_LT(s.b1.ControllerID, n.buttons.size());
+    ASSERT_LT(s.b2.ControllerID, n.buttons.size());
+    // On a General MIDI synth: a note to hear, the pedal to hold it, no vibrato at rest.
+    EXPECT_EQ(n.buttons[s.b1.ControllerID], "NoteC4");
+    EXPECT_EQ(n.buttons[s.b2.ControllerID], "Sustain");
+    EXPECT_EQ(s.y.Center, 0);
     EXPECT_GE(s.Resolution, 10);
     EXPECT_LE(s.Resolution, 1000);
     EXPECT_GE(s.Period, 10);

@@ -6,6 +6,8 @@
 
 namespace {
 
+SavedSettings sample();
+
 TEST(LoadSettings, FallbacksWithoutAnyKey) {
     TempDir dir;
     writeBytes(dir.file("korvane.ini"), "[Controllers]\n1=SLIDER Mod 176 1 L\n");
@@ -26,7 +28,22 @@ TEST(LoadSettings, FallbacksWithoutAnyKey) {
         EXPECT_EQ(s.b1.ControllerID, 0);
         EXPECT_EQ(s.b2.Channel, 0);
         EXPECT_EQ(s.b2.ControllerID, 0);
+        EXPECT_EQ(s.SoundFont, "");
     }
+}
+
+TEST(LoadSettings, SoundFontIsReadAsWrittenAndNeverSaved) {
+    TempDir dir;
+    const std::string path = dir.file("korvane.ini");
+    const std::string before = "[Settings]\r\nSoundFont = /home/me/sf2/My Piano.sf2\r\n"
+                               "Resolution=10\r\n";
+    writeBytes(path, before);
+    Profile profile(path);
+    EXPECT_EQ(loadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
+    ASSERT_TRUE(SaveSettings(profile, sample()).ok);
+    const std::string after = readBytes(path);
+    EXPECT_EQ(after.substr(0, before.size()), before) << "the SoundFont line was touched";
+    EXPECT_EQ(loadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
 }
 
 TEST(LoadSettings, ConvertsWhatIsRead) {
