@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -80,6 +81,9 @@ MMRESULT JoystickEngine::capture(QObject* receiver, uint32_t periodMs, bool chan
 void JoystickEngine::release() {
     receiver_ = nullptr;
     closeJoystick();
+    extraAxes_.clear();
+    extraHeld_.clear();
+    hatsHeld_.clear();
     closeHotplugWatch();
     pendingBits_ = 0;
     held_ = 0;
@@ -98,7 +102,50 @@ void JoystickEngine::openFirst() {
     for (int b = 0; b < 2 && b < buttons; ++b) {
         if (SDL_JoystickGetButton(joystick_, b)) held_ |= ButtonBit[b];
     }
+    openExtraInputs();
     openDeviceNode();
+}
+
+// The further inputs start where the joystick stands: its axes' positions count as sent, and
+// buttons and hat directions already down are down (their release is reported).
+void JoystickEngine::openExtraInputs() {
+    const int axes = SDL_JoystickNumAxes(joystick_);
+    extraAxes_.assign(static_cast<size_t>(std::max(0, axes - kFirstExtraAxis)), {});
+    for (size_t i = 0; i < extraAxes_.size(); ++i) {
+        const auto p = toPosition(SDL_JoystickGetAxis(joystick_, int(i) + kFirstExtraAxis));
+        extraAxes_[i].now = extraAxes_[i].sent = p;
+    }
+    const int buttons = SDL_JoystickNumButtons(joystick_);
+    extraHeld_.assign(static_cast<size_t>(std::max(0, buttons - kFirstExtraButton)), 0);
+    for (size_t i = 0; i < extraHeld_.size(); ++i)
+        extraHeld_[i] = SDL_JoystickGetButton(joystick_, int(i) + kFirstExtraButton) ? 1 : 0;
+    hatsHeld_.assign(static_cast<size_t>(std::max(0, SDL_JoystickNumHats(joystick_))), 0);
+    for (size_t h = 0; h < hatsHeld_.size(); ++h)
+        hatsHeld_[h] = SDL_JoystickGetHat(joystick_, int(h)) & 0x0F;
+}
+
+void JoystickEngine::releaseExtraInputs() {
+    for (size_t i = 0; i < extraHeld_.size(); ++i)
+        if (extraHeld_[i]) setInput(buttonInput(int(i) + kFirstExtraButton), false);
+    for (size_t h = 0; h < hatsHeld_.size(); ++h)
+        for (int d = 0; d < 4; ++d) {
+            const auto direction = static_cast<HatDirection>(d);
+            if (hatsHeld_[h] & hatBit(direction)) setInput(hatInput(int(h), direction), false);
+        }
+}
+
+// Posted at once, each change in a message of its own; a pending change of buttons 1 and 2
+// goes first, so every message arrives in the order the changes came.
+void JoystickEngine::setInput(JoyInput input, bool down) {
+    if (input.kind == JoyInputKind::Button) {
+        extraHeld_[input.number - kFirstExtraButton] = down ? 1 : 0;
+    } else {
+        uint8_t& held = hatsHeld_[static_cast<size_t>(hatOf(input))];
+        held = static_cast<uint8_t>(down ? held | hatBit(directionOf(input))
+                                         : held & ~hatBit(directionOf(input)));
+    }
+    flushButtons();
+    postInput(down ? MM_JOY1INPUTDOWN : MM_JOY1INPUTUP, input);
 }
 
 // The joystick is gone or capture ends. When it is gone, buttons still down get their
@@ -109,6 +156,7 @@ void JoystickEngine::closeJoystick() {
         addButtons(MM_JOY1BUTTONUP, held_);
         flushButtons();
     }
+    if (receiver_) releaseExtraInputs();
     held_ = 0;
     SDL_JoystickClose(joystick_);
     joystick_ = nullptr;
@@ -141,10 +189,35 @@ void JoystickEngine::handle(const SDL_Event& event) {
         if (event.jaxis.which != instance_ || !SDL_JoystickGetAttached(joystick_)) return;
         if (event.jaxis.axis == 0) x_ = toPosition(event.jaxis.value);
         if (event.jaxis.axis == 1) y_ = toPosition(event.jaxis.value);
+        if (const size_t i = event.jaxis.axis - size_t{kFirstExtraAxis};
+            event.jaxis.axis >= kFirstExtraAxis && i < extraAxes_.size())
+            extraAxes_[i].now = toPosition(event.jaxis.value);
         return;
+    case SDL_JOYHATMOTION: {
+        if (event.jhat.which != instance_ || event.jhat.hat >= hatsHeld_.size()) return;
+        const uint8_t was = hatsHeld_[event.jhat.hat];
+        const uint8_t now = event.jhat.value & 0x0F;
+        // Directions let go first, then those pressed: a hat rolled from up to right reads as
+        // up released, right pressed.
+        for (const bool down : {false, true})
+            for (int d = 0; d < 4; ++d) {
+                const auto direction = static_cast<HatDirection>(d);
+                const bool before = was & hatBit(direction), after = now & hatBit(direction);
+                if (before != after && after == down)
+                    setInput(hatInput(event.jhat.hat, direction), down);
+            }
+        return;
+    }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
-        if (event.jbutton.which != instance_ || event.jbutton.button > 1) return;
+        if (event.jbutton.which != instance_) return;
+        if (event.jbutton.button >= kFirstExtraButton) {
+            const size_t i = event.jbutton.button - size_t{kFirstExtraButton};
+            const bool down = event.type == SDL_JOYBUTTONDOWN;
+            if (i < extraHeld_.size() && down != (extraHeld_[i] != 0))
+                setInput(buttonInput(event.jbutton.button), down);
+            return;
+        }
         const uint16_t bit = ButtonBit[event.jbutton.button];
         const bool down = event.type == SDL_JOYBUTTONDOWN;
         if (down == ((held_ & bit) != 0)) return;
@@ -178,6 +251,7 @@ void JoystickEngine::checkMove(Clock::time_point now) {
     if (!changed_) {
         if (now >= nextTick_) {
             postMove(now);
+            checkExtraAxes(now, true);
             nextTick_ = now + std::max<Clock::duration>(period_, 1ms);
         }
         return;
@@ -190,6 +264,43 @@ void JoystickEngine::checkMove(Clock::time_point now) {
     } else {
         moveDue_ = lastMove_ + period_;
     }
+    checkExtraAxes(now, false);
+}
+
+// Each further axis by the rules of the two: a move beyond the threshold goes out at once after a
+// quiet spell, then at most once per period. Those due in the same turn share messages. With
+// `tick` (not only on change) every further axis goes out.
+void JoystickEngine::checkExtraAxes(Clock::time_point now, bool tick) {
+    std::unique_ptr<JoyMessage> message; // made when the first axis is due
+    auto flush = [&] {
+        if (!message) return;
+        if (receiver_) {
+            QCoreApplication::postEvent(receiver_, message.release());
+            ++posted_;
+        }
+        message.reset();
+    };
+    for (size_t i = 0; i < extraAxes_.size(); ++i) {
+        ExtraAxisState& a = extraAxes_[i];
+        if (!tick) {
+            if (distance(a.now, a.sent) <= threshold_) {
+                a.due.reset();
+                continue;
+            }
+            if (a.sentOnce && now - a.last < period_) {
+                a.due = a.last + period_;
+                continue;
+            }
+        }
+        if (!message) message = std::make_unique<JoyMessage>(MM_JOY1AXESMOVE, 0, 0);
+        message->Axes[message->AxisCount++] = {static_cast<uint16_t>(i + kFirstExtraAxis), a.now};
+        a.sent = a.now;
+        a.last = now;
+        a.sentOnce = true;
+        a.due.reset();
+        if (message->AxisCount == kAxesPerMessage) flush();
+    }
+    flush();
 }
 
 void JoystickEngine::postMove(Clock::time_point now) {
@@ -207,12 +318,22 @@ void JoystickEngine::post(uint32_t msg, uint16_t wParam, uint32_t lParam) {
     ++posted_;
 }
 
+void JoystickEngine::postInput(uint32_t msg, JoyInput input) {
+    if (!receiver_) return;
+    auto* message = new JoyMessage(msg, 0, 0);
+    message->Input = input;
+    QCoreApplication::postEvent(receiver_, message);
+    ++posted_;
+}
+
 void JoystickEngine::wait() {
     const auto now = Clock::now();
     std::optional<Clock::time_point> due;
     auto until = [&](Clock::time_point t) { due = due ? std::min(*due, t) : t; };
     if (joystick_ && deviceFd_ < 0) until(std::max(lastPump_ + PumpInterval, now));
     if (moveDue_) until(*moveDue_);
+    for (const ExtraAxisState& a : extraAxes_)
+        if (a.due) until(*a.due);
     if (!changed_) until(nextTick_);
     if (now < settleUntil_) until(now + SettleStep);
     if (!joystick_ && hotplugFd_ < 0) {
