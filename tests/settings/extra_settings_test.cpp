@@ -1,5 +1,6 @@
 // The further inputs' sections and the Mapping key: read, written back byte-safely, and absent
 // from a profile that never had them.
+#include "settings/definitions.h"
 #include "settings/extra_settings.h"
 #include "settings/settings_data.h"
 
@@ -205,6 +206,46 @@ TEST(ExtraSettingsSave, EveryKeyOfAnAxisAndAButtonRoundTrips) {
     const TAssignment& h = *back.Extra.assignment(hatInput(0, HatDirection::Right));
     EXPECT_EQ(h.Channel, 9);
     EXPECT_EQ(h.ControllerID, 0);
+}
+
+// The profile a new user gets: fine mapping, and a standard gamepad's further inputs on useful
+// definitions (axes by the Linux order: left trigger, right stick X and Y, right trigger).
+TEST(DefaultProfile, MapsAStandardGamepad) {
+    const Profile profile(KORVANE_SOURCE_PROFILE);
+    KorvaneGlobals g;
+    const DefinitionNames names = loadDefinitions(profile, g);
+    applyExtraSettings(loadExtraSettings(profile), g);
+    EXPECT_EQ(g.Mapping, AxisMapping::Fine);
+
+    struct Row {
+        JoyInput input;
+        const char* definition;
+    };
+    const Row rows[] = {{axisInput(2), "Expression"},
+                        {axisInput(3), "Cutoff"},
+                        {axisInput(4), "Resonance"},
+                        {axisInput(5), "Breath"},
+                        {buttonInput(2), "NoteE4"},
+                        {buttonInput(3), "NoteG4"},
+                        {buttonInput(5), "Program1"},
+                        {hatInput(0, HatDirection::Up), "Program2"},
+                        {hatInput(0, HatDirection::Left), "Program5"}};
+    for (const Row& r : rows) {
+        const TAssignment* a = g.Extra.assignment(r.input);
+        ASSERT_NE(a, nullptr) << extraInputSection(r.input);
+        const auto& list = r.input.kind == JoyInputKind::Axis ? names.sliders : names.buttons;
+        ASSERT_LT(a->ControllerID, list.size()) << extraInputSection(r.input);
+        EXPECT_EQ(list[a->ControllerID], r.definition) << extraInputSection(r.input);
+        EXPECT_EQ(a->Channel, 0);
+    }
+    EXPECT_TRUE(g.Extra.axis(4)->A.Reverse); // stick up raises the resonance
+
+    // The four inputs of the window are as they were.
+    const LoadedSettings s = loadSettings(profile);
+    EXPECT_EQ(names.sliders[s.x.ControllerID], "PitchBend");
+    EXPECT_EQ(names.sliders[s.y.ControllerID], "Modulation");
+    EXPECT_EQ(names.buttons[s.b1.ControllerID], "Sustain");
+    EXPECT_EQ(names.buttons[s.b2.ControllerID], "NoteC4");
 }
 
 } // namespace
