@@ -166,6 +166,8 @@ JoystickInputs JoystickEngine::inputs() {
             info.inputs.push_back({input, genericInputName(input)});
         }
 
+    // SDL's controller mappings are only needed here, so they are loaded on the first question.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     const int index = deviceIndexOf(SDL_JoystickInstanceID(joystick));
     if (index >= 0 && SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_IsGameController(index)) {
         if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {

@@ -100,8 +100,6 @@ private:
         std::optional<JoystickEngine> engine;
         const bool sdl = SDL_Init(SDL_INIT_JOYSTICK) == 0;
         if (sdl) {
-            // For the names of a game controller's inputs; the joystick works without it.
-            SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
             SDL_JoystickEventState(SDL_ENABLE);
             engine.emplace(wakeFd_);
         }
