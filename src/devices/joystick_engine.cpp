@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -106,48 +105,6 @@ void JoystickEngine::openFirst() {
     openDeviceNode();
 }
 
-// The further inputs start where the joystick stands: its axes' positions count as sent, and
-// buttons and hat directions already down are down (their release is reported).
-void JoystickEngine::openExtraInputs() {
-    const int axes = SDL_JoystickNumAxes(joystick_);
-    extraAxes_.assign(static_cast<size_t>(std::max(0, axes - kFirstExtraAxis)), {});
-    for (size_t i = 0; i < extraAxes_.size(); ++i) {
-        const auto p = toPosition(SDL_JoystickGetAxis(joystick_, int(i) + kFirstExtraAxis));
-        extraAxes_[i].now = extraAxes_[i].sent = p;
-    }
-    const int buttons = SDL_JoystickNumButtons(joystick_);
-    extraHeld_.assign(static_cast<size_t>(std::max(0, buttons - kFirstExtraButton)), 0);
-    for (size_t i = 0; i < extraHeld_.size(); ++i)
-        extraHeld_[i] = SDL_JoystickGetButton(joystick_, int(i) + kFirstExtraButton) ? 1 : 0;
-    hatsHeld_.assign(static_cast<size_t>(std::max(0, SDL_JoystickNumHats(joystick_))), 0);
-    for (size_t h = 0; h < hatsHeld_.size(); ++h)
-        hatsHeld_[h] = SDL_JoystickGetHat(joystick_, int(h)) & 0x0F;
-}
-
-void JoystickEngine::releaseExtraInputs() {
-    for (size_t i = 0; i < extraHeld_.size(); ++i)
-        if (extraHeld_[i]) setInput(buttonInput(int(i) + kFirstExtraButton), false);
-    for (size_t h = 0; h < hatsHeld_.size(); ++h)
-        for (int d = 0; d < 4; ++d) {
-            const auto direction = static_cast<HatDirection>(d);
-            if (hatsHeld_[h] & hatBit(direction)) setInput(hatInput(int(h), direction), false);
-        }
-}
-
-// Posted at once, each change in a message of its own; a pending change of buttons 1 and 2
-// goes first, so every message arrives in the order the changes came.
-void JoystickEngine::setInput(JoyInput input, bool down) {
-    if (input.kind == JoyInputKind::Button) {
-        extraHeld_[input.number - kFirstExtraButton] = down ? 1 : 0;
-    } else {
-        uint8_t& held = hatsHeld_[static_cast<size_t>(hatOf(input))];
-        held = static_cast<uint8_t>(down ? held | hatBit(directionOf(input))
-                                         : held & ~hatBit(directionOf(input)));
-    }
-    flushButtons();
-    postInput(down ? MM_JOY1INPUTDOWN : MM_JOY1INPUTUP, input);
-}
-
 // The joystick is gone or capture ends. When it is gone, buttons still down get their
 // button-up message, so nothing stays on.
 void JoystickEngine::closeJoystick() {
@@ -193,21 +150,9 @@ void JoystickEngine::handle(const SDL_Event& event) {
             event.jaxis.axis >= kFirstExtraAxis && i < extraAxes_.size())
             extraAxes_[i].now = toPosition(event.jaxis.value);
         return;
-    case SDL_JOYHATMOTION: {
-        if (event.jhat.which != instance_ || event.jhat.hat >= hatsHeld_.size()) return;
-        const uint8_t was = hatsHeld_[event.jhat.hat];
-        const uint8_t now = event.jhat.value & 0x0F;
-        // Directions let go first, then those pressed: a hat rolled from up to right reads as
-        // up released, right pressed.
-        for (const bool down : {false, true})
-            for (int d = 0; d < 4; ++d) {
-                const auto direction = static_cast<HatDirection>(d);
-                const bool before = was & hatBit(direction), after = now & hatBit(direction);
-                if (before != after && after == down)
-                    setInput(hatInput(event.jhat.hat, direction), down);
-            }
+    case SDL_JOYHATMOTION:
+        if (event.jhat.which == instance_) handleHat(event.jhat.hat, event.jhat.value);
         return;
-    }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
         if (event.jbutton.which != instance_) return;
@@ -267,42 +212,6 @@ void JoystickEngine::checkMove(Clock::time_point now) {
     checkExtraAxes(now, false);
 }
 
-// Each further axis by the rules of the two: a move beyond the threshold goes out at once after a
-// quiet spell, then at most once per period. Those due in the same turn share messages. With
-// `tick` (not only on change) every further axis goes out.
-void JoystickEngine::checkExtraAxes(Clock::time_point now, bool tick) {
-    std::unique_ptr<JoyMessage> message; // made when the first axis is due
-    auto flush = [&] {
-        if (!message) return;
-        if (receiver_) {
-            QCoreApplication::postEvent(receiver_, message.release());
-            ++posted_;
-        }
-        message.reset();
-    };
-    for (size_t i = 0; i < extraAxes_.size(); ++i) {
-        ExtraAxisState& a = extraAxes_[i];
-        if (!tick) {
-            if (distance(a.now, a.sent) <= threshold_) {
-                a.due.reset();
-                continue;
-            }
-            if (a.sentOnce && now - a.last < period_) {
-                a.due = a.last + period_;
-                continue;
-            }
-        }
-        if (!message) message = std::make_unique<JoyMessage>(MM_JOY1AXESMOVE, 0, 0);
-        message->Axes[message->AxisCount++] = {static_cast<uint16_t>(i + kFirstExtraAxis), a.now};
-        a.sent = a.now;
-        a.last = now;
-        a.sentOnce = true;
-        a.due.reset();
-        if (message->AxisCount == kAxesPerMessage) flush();
-    }
-    flush();
-}
-
 void JoystickEngine::postMove(Clock::time_point now) {
     post(MM_JOY1MOVE, 0, uint32_t(x_) | uint32_t(y_) << 16);
     sentX_ = x_;
@@ -315,14 +224,6 @@ void JoystickEngine::postMove(Clock::time_point now) {
 void JoystickEngine::post(uint32_t msg, uint16_t wParam, uint32_t lParam) {
     if (!receiver_) return;
     QCoreApplication::postEvent(receiver_, new JoyMessage(msg, wParam, lParam));
-    ++posted_;
-}
-
-void JoystickEngine::postInput(uint32_t msg, JoyInput input) {
-    if (!receiver_) return;
-    auto* message = new JoyMessage(msg, 0, 0);
-    message->Input = input;
-    QCoreApplication::postEvent(receiver_, message);
     ++posted_;
 }
 

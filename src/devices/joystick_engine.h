@@ -55,6 +55,7 @@ private:
     void post(uint32_t msg, uint16_t wParam, uint32_t lParam);
     void postInput(uint32_t msg, JoyInput input);
     void setInput(JoyInput input, bool down); // a further button or hat direction changed
+    void handleHat(int hat, uint8_t value);
     void openExtraInputs();
     void releaseExtraInputs(); // posts button-up for what is held
     void checkExtraAxes(joystick::Clock::time_point now, bool tick);
