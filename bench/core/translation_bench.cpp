@@ -1,4 +1,5 @@
 // Time and heap allocations of one joystick event through the translation.
+#include "core/extra_inputs.h"
 #include "core/translation.h"
 
 #include <benchmark/benchmark.h>
@@ -122,6 +123,54 @@ void BM_ButtonEvent(benchmark::State& state) {
     benchmark::DoNotOptimize(out.sum);
 }
 BENCHMARK(BM_ButtonEvent);
+
+// A gamepad's six axes in one movement: the two of the main window and four further ones
+// (right stick, triggers), all changing on every event, so every event maps and sends six
+// messages. Argument 0: classic mapping, 1: fine.
+void BM_GamepadMoveEvent(benchmark::State& state) {
+    setUp();
+    Globals.Mapping = state.range(0) ? AxisMapping::Fine : AxisMapping::Classic;
+    for (int n = 2; n < 6; ++n) {
+        Globals.Extra.ensure(axisInput(n));
+        Globals.Extra.axis(n)->A.Def = def(n % 2 ? 16383 : 127, 0xB0, 2, n % 2 ? 1 : 0);
+        Globals.Extra.axis(n)->A.Channel = static_cast<uint8_t>(n);
+    }
+    AcceptingOutput out;
+    const uint32_t params[2] = {0x00000000u, 0xFFFFFFFFu};
+    const AxisPosition extra[2][4] = {{{2, 0}, {3, 0}, {4, 0}, {5, 0}},
+                                      {{2, 65535}, {3, 65535}, {4, 65535}, {5, 65535}}};
+    std::optional<int16_t> shown[4];
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        const unsigned k = i++ & 1;
+        MoveResult r = translateMove(Globals, &out, params[k]);
+        translateExtraAxes(Globals, &out, extra[k], shown);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(shown);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(out.sum);
+}
+BENCHMARK(BM_GamepadMoveEvent)->Arg(0)->Arg(1);
+
+// A further button pressed and released alternately.
+void BM_ExtraButtonEvent(benchmark::State& state) {
+    setUp();
+    Globals.Extra.ensure(buttonInput(7));
+    *Globals.Extra.assignment(buttonInput(7)) = Globals.Btn1;
+    AcceptingOutput out;
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        const ButtonEdge edge = (i++ & 1) ? ButtonEdge::Release : ButtonEdge::Press;
+        InputResult r = translateInput(Globals, &out, buttonInput(7), edge);
+        benchmark::DoNotOptimize(r);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(out.sum);
+}
+BENCHMARK(BM_ExtraButtonEvent);
 
 // Shows that the counter sees allocations: one per iteration here.
 void BM_AllocationCounterCheck(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The movement event: stick position to controller value, per axis.
 #include "translation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -14,7 +15,7 @@ int16_t w16(int value) {
 
 } // namespace
 
-int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
+int16_t classicAxisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
     const int16_t h = a.Def.Half;
     const int16_t max = w16(2 * h);
 
@@ -43,11 +44,57 @@ int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
     return v;
 }
 
+namespace {
+
+struct FineRange {
+    int lo; // the value at the stick's low end (before reverse)
+    int hi; // the value at its high end; below lo for a definition with Top below Bottom
+};
+
+// Bottom to Top, kept inside what the controller can carry: 7 or 14 bits.
+FineRange fineRange(const TControllerDef& def) {
+    const int limit = def.HighPos == 0 ? 127 : 16383;
+    return {std::clamp<int>(def.Bottom, 0, limit), std::clamp<int>(def.Top, 0, limit)};
+}
+
+} // namespace
+
+// With x the position from 0 to 1 and span the width of the range:
+//   v = (|5 - c| / 5 + s / 10) x (x - 1/2) x span + c / 10 x span, rounded, clamped to 0..span,
+// the real-number form of the classic scale and shift, taken from the range instead of 2 x Half.
+// At centre 5 and range 10 this is x x span: every value of the range, each over an equal share
+// of the stick's travel. Computed exactly in 64 bits, so it rises with the position everywhere.
+int16_t fineAxisValue(const TAssignment& a, uint16_t position) {
+    const FineRange r = fineRange(a.Def);
+    const int64_t span = r.hi >= r.lo ? r.hi - r.lo : r.lo - r.hi;
+    const uint16_t p = a.Reverse ? static_cast<uint16_t>(~position) : position;
+
+    const int64_t c = a.Center;
+    const int64_t gainTenths = 2 * (c > 5 ? c - 5 : 5 - c) + a.Sens;
+    constexpr int64_t full = 65535;
+    constexpr int64_t denominator = 20 * full;
+    const int64_t n = gainTenths * (2 * int64_t{p} - full) * span + 2 * c * span * full;
+    int64_t v = n < 0 ? 0 : (n + denominator / 2) / denominator;
+    if (v > span) v = span;
+    return static_cast<int16_t>(r.hi >= r.lo ? r.lo + v : r.lo - v);
+}
+
+int16_t fineAxisCentre(const TControllerDef& def) {
+    const FineRange r = fineRange(def);
+    return static_cast<int16_t>((r.lo + r.hi) / 2);
+}
+
+int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind, AxisMapping mapping) {
+    return mapping == AxisMapping::Classic ? classicAxisValue(a, position, kind)
+                                           : fineAxisValue(a, position);
+}
+
 std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position, AxisKind kind,
-                               ShortMessageOutput& out) {
+                               ShortMessageOutput& out, AxisMapping mapping) {
     if (a.Stop) return std::nullopt;
 
-    const int16_t v = axisValue(a, position, kind);
+    const bool classic = mapping == AxisMapping::Classic;
+    const int16_t v = axisValue(a, position, kind, mapping);
     if (v == last) return std::nullopt;
     last = v;
 
@@ -59,15 +106,15 @@ std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position,
         def.Msg[def.HighPos] = static_cast<uint8_t>((bits >> 7) & 0x7F);
 
     SendTemplate(a, out);
-    return w16(v - def.Half);
+    return w16(v - (classic ? def.Half : fineAxisCentre(def)));
 }
 
 MoveResult translateMove(KorvaneGlobals& g, ShortMessageOutput* out, uint32_t lParam) {
     MoveResult result;
     if (out == nullptr) return result;
     result.x = mapAxis(g.AxisX, g.LastX, static_cast<uint16_t>(lParam & 0xFFFF),
-                       AxisKind::Horizontal, *out);
-    result.y =
-        mapAxis(g.AxisY, g.LastY, static_cast<uint16_t>(lParam >> 16), AxisKind::Vertical, *out);
+                       AxisKind::Horizontal, *out, g.Mapping);
+    result.y = mapAxis(g.AxisY, g.LastY, static_cast<uint16_t>(lParam >> 16), AxisKind::Vertical,
+                       *out, g.Mapping);
     return result;
 }

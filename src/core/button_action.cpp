@@ -6,7 +6,8 @@ namespace {
 constexpr uint8_t kHoldHorizontal = 255;
 constexpr uint8_t kHoldVertical = 254;
 
-// Handles one button; returns the label text.
+} // namespace
+
 const char* buttonAction(KorvaneGlobals& g, TAssignment& b, ShortMessageOutput& out,
                          ButtonEdge edge, ButtonResult& result) {
     const bool press = edge == ButtonEdge::Press;
@@ -27,8 +28,6 @@ const char* buttonAction(KorvaneGlobals& g, TAssignment& b, ShortMessageOutput& 
     }
     return press ? "On" : "Off";
 }
-
-} // namespace
 
 ButtonResult translateButtons(KorvaneGlobals& g, ShortMessageOutput* out, uint16_t wParam,
                               ButtonEdge edge) {

@@ -15,3 +15,54 @@ bool selectDefinition(const TControllerDef* table, int fillCount, int index, TCo
     def = table[index];
     return true;
 }
+
+TAssignment extraAssignmentDefaults() {
+    TAssignment a{};
+    a.Center = 5;
+    a.Sens = 10;
+    a.ControllerID = kNoDefinition;
+    return a;
+}
+
+ExtraAxis* ExtraInputs::axis(int number) {
+    const int i = number - kFirstExtraAxis;
+    if (i < 0 || i >= static_cast<int>(Axes.size())) return nullptr;
+    return &Axes[static_cast<size_t>(i)];
+}
+
+TAssignment* ExtraInputs::assignment(JoyInput input) {
+    switch (input.kind) {
+    case JoyInputKind::Axis: {
+        ExtraAxis* a = axis(input.number);
+        return a ? &a->A : nullptr;
+    }
+    case JoyInputKind::Button: {
+        const int i = input.number - kFirstExtraButton;
+        if (i < 0 || i >= static_cast<int>(Buttons.size())) return nullptr;
+        return &Buttons[static_cast<size_t>(i)];
+    }
+    case JoyInputKind::Hat:
+        if (input.number >= Hats.size()) return nullptr;
+        return &Hats[input.number];
+    }
+    return nullptr;
+}
+
+void ExtraInputs::ensure(JoyInput input) {
+    if (isDesignInput(input)) return;
+    const size_t needed = input.kind == JoyInputKind::Axis ? input.number - kFirstExtraAxis + 1u
+                          : input.kind == JoyInputKind::Button
+                              ? input.number - kFirstExtraButton + 1u
+                              : (hatOf(input) + 1u) * 4u;
+    switch (input.kind) {
+    case JoyInputKind::Axis:
+        if (Axes.size() < needed) Axes.resize(needed);
+        break;
+    case JoyInputKind::Button:
+        if (Buttons.size() < needed) Buttons.resize(needed, extraAssignmentDefaults());
+        break;
+    case JoyInputKind::Hat:
+        if (Hats.size() < needed) Hats.resize(needed, extraAssignmentDefaults());
+        break;
+    }
+}

@@ -1,9 +1,12 @@
 // Controller definitions, the four live assignments and the process-wide state around them.
 #pragma once
 
+#include "joy_input.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The records are byte-packed: the fields follow each other without any padding, so a
 // definition is exactly 33 bytes and an assignment 39.
@@ -57,6 +60,39 @@ constexpr int kMsgSize = static_cast<int>(sizeof(TControllerDef{}.Msg));
 
 constexpr int kTableSize = 128;
 
+// How a stick position becomes a slider value: classic is the stepped mapping the program always
+// had; fine gives every value of the definition's range, Bottom to Top.
+enum class AxisMapping : uint8_t { Classic, Fine };
+
+// ControllerID of an input without a definition (the list shows no selection).
+constexpr uint8_t kNoDefinition = 255;
+
+// A further input before the profile or the user gives it anything: no definition, channel 1,
+// centre 5, range 10, not reversed, not paused.
+TAssignment extraAssignmentDefaults();
+
+// One further axis: its assignment, its own last value sent, and its pause button.
+struct ExtraAxis {
+    TAssignment A = extraAssignmentDefaults();
+    int16_t Last = 0;    // like LastX: 0 at start, kept over stops, starts and new definitions
+    bool Paused = false; // the pause button; A.Stop = Paused or not running
+};
+
+// The inputs of the joystick beyond AxisX, AxisY, Btn1 and Btn2, indexed by the joystick's own
+// numbers. They are sized when the profile is loaded or another joystick comes in (never while
+// an event is translated); an input beyond them has no assignment and sends nothing.
+struct ExtraInputs {
+    std::vector<ExtraAxis> Axes;      // [i] is joystick axis kFirstExtraAxis + i
+    std::vector<TAssignment> Buttons; // [i] is joystick button kFirstExtraButton + i
+    std::vector<TAssignment> Hats;    // [4 x hat + direction]: up, right, down, left
+
+    // The input's record, or null when the input has none (a design input, or beyond the sizes).
+    ExtraAxis* axis(int number);
+    TAssignment* assignment(JoyInput input); // any kind; for an axis its A
+    // Grows the tables so that `input` has a record; existing records stay as they are.
+    void ensure(JoyInput input);
+};
+
 // Everything the program keeps process-wide, in one place so a test can reset it all.
 struct KorvaneGlobals {
     TControllerDef Sliders[kTableSize]{};
@@ -71,6 +107,9 @@ struct KorvaneGlobals {
 
     int16_t LastX = 0;
     int16_t LastY = 0;
+
+    AxisMapping Mapping = AxisMapping::Classic; // for every axis, the four and the extra ones
+    ExtraInputs Extra;
 
     uint16_t JoyResolution = 600; // joystick movement threshold
     uint16_t JoyPeriod = 50;      // joystick polling period in milliseconds

@@ -26,15 +26,25 @@ void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound boun
 
 enum class AxisKind { Horizontal, Vertical };
 
-// The value an axis sends for `position` with its definition and settings: reverse, reduce to
-// 14 or 7 bits, scale by range and centre, clamp. Sends and remembers nothing.
-int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind);
+// The value of a stick position (0 to 65535) for the axis's settings and definition, without
+// sending anything. Classic: the stepped 16-bit mapping, output 0 to 2 x Half, clamped as the
+// horizontal or the vertical axis clamps. Fine: every value from Bottom to Top (kept within
+// 0-127, or 0-16383 with a high part), rising with the position, with the same meaning of
+// reverse, centre and range.
+int16_t classicAxisValue(const TAssignment& a, uint16_t position, AxisKind kind);
+int16_t fineAxisValue(const TAssignment& a, uint16_t position);
+// The fine value shown as 0: the middle of the definition's range.
+int16_t fineAxisCentre(const TControllerDef& def);
+// The value the axis sends with the given mapping: what mapAxis would send, nothing sent.
+int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind,
+                  AxisMapping mapping = AxisMapping::Classic);
 
 // One axis of a movement event: maps `position`, and when the value differs from `last`
-// stores it, writes it into the template and sends it. Returns the value to show (v - h),
-// or nothing when the axis is paused or the value did not change.
+// stores it, writes it into the template and sends it. Returns the value to show (classic:
+// v - Half; fine: v - fineAxisCentre), or nothing when the axis is paused or the value did not
+// change.
 std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position, AxisKind kind,
-                               ShortMessageOutput& out);
+                               ShortMessageOutput& out, AxisMapping mapping = AxisMapping::Classic);
 
 struct MoveResult {
     std::optional<int16_t> x; // for the label Test
@@ -58,6 +68,12 @@ struct ButtonResult {
     std::optional<bool> xPausePressed; // new state of xPause, when a hold button moved it
     std::optional<bool> yPausePressed; // new state of yPause
 };
+
+// One button's press or release on `b`: the hold codes 255 and 254 resume or pause AxisX or
+// AxisY (and say so in `result`), any other template is sent with Top or Bottom. Returns the
+// label text, "On" or "Off".
+const char* buttonAction(KorvaneGlobals& g, TAssignment& b, ShortMessageOutput& out,
+                         ButtonEdge edge, ButtonResult& result);
 
 // A button-down or button-up event with the change bits in wParam: button 1 first, then 2.
 // With no output (nullptr) nothing at all happens.

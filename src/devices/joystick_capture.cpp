@@ -80,3 +80,9 @@ JoystickServiceState joystickServiceState() {
     state.wakeups = joystick::wakeups();
     return state;
 }
+
+JoystickInputs joystickInputs() {
+    JoystickInputs inputs;
+    joystick::call([&](JoystickEngine& engine) { inputs = engine.inputs(); }, false);
+    return inputs;
+}

@@ -80,6 +80,9 @@ MMRESULT JoystickEngine::capture(QObject* receiver, uint32_t periodMs, bool chan
 void JoystickEngine::release() {
     receiver_ = nullptr;
     closeJoystick();
+    extraAxes_.clear();
+    extraHeld_.clear();
+    hatsHeld_.clear();
     closeHotplugWatch();
     pendingBits_ = 0;
     held_ = 0;
@@ -98,6 +101,7 @@ void JoystickEngine::openFirst() {
     for (int b = 0; b < 2 && b < buttons; ++b) {
         if (SDL_JoystickGetButton(joystick_, b)) held_ |= ButtonBit[b];
     }
+    openExtraInputs();
     openDeviceNode();
 }
 
@@ -109,6 +113,7 @@ void JoystickEngine::closeJoystick() {
         addButtons(MM_JOY1BUTTONUP, held_);
         flushButtons();
     }
+    if (receiver_) releaseExtraInputs();
     held_ = 0;
     SDL_JoystickClose(joystick_);
     joystick_ = nullptr;
@@ -141,10 +146,23 @@ void JoystickEngine::handle(const SDL_Event& event) {
         if (event.jaxis.which != instance_ || !SDL_JoystickGetAttached(joystick_)) return;
         if (event.jaxis.axis == 0) x_ = toPosition(event.jaxis.value);
         if (event.jaxis.axis == 1) y_ = toPosition(event.jaxis.value);
+        if (const size_t i = event.jaxis.axis - size_t{kFirstExtraAxis};
+            event.jaxis.axis >= kFirstExtraAxis && i < extraAxes_.size())
+            extraAxes_[i].now = toPosition(event.jaxis.value);
+        return;
+    case SDL_JOYHATMOTION:
+        if (event.jhat.which == instance_) handleHat(event.jhat.hat, event.jhat.value);
         return;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
-        if (event.jbutton.which != instance_ || event.jbutton.button > 1) return;
+        if (event.jbutton.which != instance_) return;
+        if (event.jbutton.button >= kFirstExtraButton) {
+            const size_t i = event.jbutton.button - size_t{kFirstExtraButton};
+            const bool down = event.type == SDL_JOYBUTTONDOWN;
+            if (i < extraHeld_.size() && down != (extraHeld_[i] != 0))
+                setInput(buttonInput(event.jbutton.button), down);
+            return;
+        }
         const uint16_t bit = ButtonBit[event.jbutton.button];
         const bool down = event.type == SDL_JOYBUTTONDOWN;
         if (down == ((held_ & bit) != 0)) return;
@@ -178,6 +196,7 @@ void JoystickEngine::checkMove(Clock::time_point now) {
     if (!changed_) {
         if (now >= nextTick_) {
             postMove(now);
+            checkExtraAxes(now, true);
             nextTick_ = now + std::max<Clock::duration>(period_, 1ms);
         }
         return;
@@ -190,6 +209,7 @@ void JoystickEngine::checkMove(Clock::time_point now) {
     } else {
         moveDue_ = lastMove_ + period_;
     }
+    checkExtraAxes(now, false);
 }
 
 void JoystickEngine::postMove(Clock::time_point now) {
@@ -213,6 +233,8 @@ void JoystickEngine::wait() {
     auto until = [&](Clock::time_point t) { due = due ? std::min(*due, t) : t; };
     if (joystick_ && deviceFd_ < 0) until(std::max(lastPump_ + PumpInterval, now));
     if (moveDue_) until(*moveDue_);
+    for (const ExtraAxisState& a : extraAxes_)
+        if (a.due) until(*a.due);
     if (!changed_) until(nextTick_);
     if (now < settleUntil_) until(now + SettleStep);
     if (!joystick_ && hotplugFd_ < 0) {

@@ -2,6 +2,7 @@
 // messages for the capturing receiver. Every member runs on the joystick thread only.
 #pragma once
 
+#include "core/joy_input.h"
 #include "joystick_service.h"
 #include "joystick_thread.h"
 #include "mmsystem.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QObject;
 
@@ -39,6 +41,8 @@ public:
     void wait();
 
     JoystickServiceState state() const;
+    // The open joystick (or, while nothing is open, the first one) and its inputs' names.
+    JoystickInputs inputs();
 
 private:
     void openFirst();
@@ -49,6 +53,12 @@ private:
     void checkMove(joystick::Clock::time_point now);
     void postMove(joystick::Clock::time_point now);
     void post(uint32_t msg, uint16_t wParam, uint32_t lParam);
+    void postInput(uint32_t msg, JoyInput input);
+    void setInput(JoyInput input, bool down); // a further button or hat direction changed
+    void handleHat(int hat, uint8_t value);
+    void openExtraInputs();
+    void releaseExtraInputs(); // posts button-up for what is held
+    void checkExtraAxes(joystick::Clock::time_point now, bool tick);
     void openDeviceNode();
     void closeDeviceNode();
     void openHotplugWatch();
@@ -70,6 +80,18 @@ private:
     joystick::Clock::time_point lastMove_{};
     std::optional<joystick::Clock::time_point> moveDue_; // a held-back movement goes out then
     joystick::Clock::time_point nextTick_{};             // when not only on change
+
+    // The further axes, buttons and hats: [i] is axis (button) kFirstExtraAxis (Button) + i.
+    struct ExtraAxisState {
+        uint16_t now = 0x8000;
+        uint16_t sent = 0x8000;
+        bool sentOnce = false;
+        joystick::Clock::time_point last{};
+        std::optional<joystick::Clock::time_point> due;
+    };
+    std::vector<ExtraAxisState> extraAxes_;
+    std::vector<uint8_t> extraHeld_; // 1 while the button is down
+    std::vector<uint8_t> hatsHeld_;  // the directions down, in SDL's hat bits
 
     uint32_t pendingMsg_ = 0; // button changes of this update not yet posted
     uint16_t pendingBits_ = 0;

@@ -1,6 +1,8 @@
 // Control and diagnostics of the joystick service behind joySetCapture & co (mmsystem.h).
 #pragma once
 
+#include "joystick_inputs.h"
+
 #include <cstdint>
 
 // Ends the joystick service: releases capture, shuts SDL down and joins its thread. Call it once
@@ -20,3 +22,8 @@ struct JoystickServiceState {
 
 // Starts the service if needed (it must answer); taken on the joystick thread.
 JoystickServiceState joystickServiceState();
+
+// The joystick in use (the captured one, else the first one) with every input and its name;
+// `present` false when there is none or the service is not available. Taken on the joystick
+// thread.
+JoystickInputs joystickInputs();

@@ -1,0 +1,42 @@
+#include "extra_inputs.h"
+
+void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
+                        std::span<const AxisPosition> moved,
+                        std::span<std::optional<int16_t>> shown) {
+    if (out == nullptr) return;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        std::optional<int16_t> value;
+        if (ExtraAxis* axis = g.Extra.axis(moved[i].axis)) {
+            value = mapAxis(axis->A, axis->Last, moved[i].position, AxisKind::Horizontal, *out,
+                            g.Mapping);
+        }
+        if (i < shown.size()) shown[i] = value;
+    }
+}
+
+InputResult translateInput(KorvaneGlobals& g, ShortMessageOutput* out, JoyInput input,
+                           ButtonEdge edge) {
+    InputResult result;
+    if (out == nullptr || input.kind == JoyInputKind::Axis) return result;
+    TAssignment* b = g.Extra.assignment(input);
+    if (b == nullptr) return result;
+    ButtonResult pauses;
+    result.label = buttonAction(g, *b, *out, edge, pauses);
+    result.xPausePressed = pauses.xPausePressed;
+    result.yPausePressed = pauses.yPausePressed;
+    return result;
+}
+
+void selectExtraDefinitions(KorvaneGlobals& g) {
+    for (ExtraAxis& axis : g.Extra.Axes)
+        selectDefinition(g.Sliders, g.SliderCount, axis.A.ControllerID, axis.A.Def);
+    for (TAssignment& b : g.Extra.Buttons)
+        selectDefinition(g.Buttons, g.ButtonCount, b.ControllerID, b.Def);
+    for (TAssignment& h : g.Extra.Hats)
+        selectDefinition(g.Buttons, g.ButtonCount, h.ControllerID, h.Def);
+}
+
+void setExtraAxesRunning(KorvaneGlobals& g, bool running) {
+    for (ExtraAxis& axis : g.Extra.Axes)
+        axis.A.Stop = axis.Paused || !running;
+}

@@ -1,0 +1,42 @@
+// The joystick's further axes, buttons and hat directions into MIDI, on the records of
+// KorvaneGlobals::Extra. Axes map like AxisX (with KorvaneGlobals::Mapping), buttons and hat
+// directions act like Btn1, hold codes included.
+#pragma once
+
+#include "translation.h"
+
+#include <optional>
+#include <span>
+
+// One further axis of a movement: the joystick's axis number and its position, 0 to 65535.
+struct AxisPosition {
+    uint16_t axis;
+    uint16_t position;
+};
+
+// Maps and sends each moved axis in order. shown[i] (when shown has that many entries) gets the
+// value to show for moved[i], or nothing when that axis is paused, unchanged or has no record.
+// With no output (nullptr) nothing at all happens. Allocates nothing.
+void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
+                        std::span<const AxisPosition> moved,
+                        std::span<std::optional<int16_t>> shown = {});
+
+// What the window shows after a further button or hat direction went down or up.
+struct InputResult {
+    const char* label = nullptr;       // "On"/"Off", when the input was handled
+    std::optional<bool> xPausePressed; // a hold button moved xPause
+    std::optional<bool> yPausePressed; // ... or yPause
+};
+
+// A further button or hat direction pressed or released. With no output, for an axis and for an
+// input without a record nothing happens.
+InputResult translateInput(KorvaneGlobals& g, ShortMessageOutput* out, JoyInput input,
+                           ButtonEdge edge);
+
+// Copies every further input's definition from the tables by its ControllerID (sliders for axes,
+// buttons for buttons and hat directions); an index outside the filled entries gives an empty
+// definition. The window does this whenever it copies the four (start switch, panic).
+void selectExtraDefinitions(KorvaneGlobals& g);
+
+// Every further axis: A.Stop = Paused or not running, as the start switch sets AxisX.Stop.
+void setExtraAxesRunning(KorvaneGlobals& g, bool running);

@@ -1,0 +1,243 @@
+#include "extra_settings.h"
+
+#include "file_replace.h"
+#include "ini_document.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// Beyond these numbers a section is not taken for an input, so a stray name cannot make the
+// tables huge.
+constexpr int kMaxAxes = 64;
+constexpr int kMaxButtons = 256;
+constexpr int kMaxHats = 16;
+
+constexpr const char* kDirections[] = {"Up", "Right", "Down", "Left"};
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    return true;
+}
+
+// Leading digits of `text` as a number from 1 (no sign, no leading zero); the rest goes to `rest`.
+std::optional<int> takeNumber(std::string_view text, std::string_view& rest) {
+    size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+        ++n;
+    if (n == 0 || n > 4 || text[0] == '0') return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + n, value);
+    rest = text.substr(n);
+    return value;
+}
+
+uint8_t lowByte(int value) {
+    return static_cast<uint8_t>(static_cast<unsigned>(value));
+}
+
+std::string number(int value) {
+    return std::to_string(static_cast<int16_t>(value));
+}
+
+int controllerIndex(uint8_t id) {
+    return id == kNoDefinition ? -1 : id;
+}
+
+// The section names of a profile's bytes, in file order: lines whose first non-blank character
+// is '[' with a ']' after it, as the profile reader takes them.
+std::vector<std::string> sectionNames(std::string_view bytes) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() != '[') continue;
+        const size_t close = line.rfind(']');
+        if (close == std::string_view::npos || close == 0) continue;
+        std::string_view name = line.substr(1, close - 1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.remove_suffix(1);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+} // namespace
+
+std::string extraInputSection(JoyInput input) {
+    switch (input.kind) {
+    case JoyInputKind::Axis:
+        return "Axis" + std::to_string(input.number + 1);
+    case JoyInputKind::Button:
+        return "Button" + std::to_string(input.number + 1);
+    case JoyInputKind::Hat:
+        return "Hat" + std::to_string(hatOf(input) + 1) +
+               kDirections[static_cast<int>(directionOf(input))];
+    }
+    return {};
+}
+
+std::optional<JoyInput> extraInputOfSection(std::string_view section) {
+    std::string_view rest;
+    if (startsWithNoCase(section, "Axis")) {
+        const std::optional<int> n = takeNumber(section.substr(4), rest);
+        if (!n || !rest.empty() || *n <= kFirstExtraAxis || *n > kMaxAxes) return std::nullopt;
+        return axisInput(*n - 1);
+    }
+    if (startsWithNoCase(section, "Button")) {
+        const std::optional<int> n = takeNumber(section.substr(6), rest);
+        if (!n || !rest.empty() || *n <= kFirstExtraButton || *n > kMaxButtons) return std::nullopt;
+        return buttonInput(*n - 1);
+    }
+    if (startsWithNoCase(section, "Hat")) {
+        const std::optional<int> n = takeNumber(section.substr(3), rest);
+        if (!n || *n > kMaxHats) return std::nullopt;
+        for (int d = 0; d < 4; ++d)
+            if (sameNoCase(rest, kDirections[d])) return hatInput(*n - 1, HatDirection(d));
+    }
+    return std::nullopt;
+}
+
+LoadedExtraSettings loadExtraSettings(const Profile& profile) {
+    LoadedExtraSettings loaded;
+    const FileRead file = readWholeFile(profile.path());
+    if (file.status != ReadStatus::Ok) return loaded;
+    const IniDocument doc(file.bytes);
+
+    if (const std::optional<std::string> mapping = doc.value("Settings", "Mapping"))
+        if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
+
+    for (const std::string& section : sectionNames(file.bytes)) {
+        const std::optional<JoyInput> input = extraInputOfSection(section);
+        if (!input) continue;
+        const bool seen =
+            std::any_of(loaded.inputs.begin(), loaded.inputs.end(),
+                        [&](const ExtraInputSettings& s) { return s.input == *input; });
+        if (seen) continue; // the first section of a name is the one read, as for any key
+        auto read = [&](const char* key, int fallback) {
+            const std::optional<std::string> text = doc.value(section, key);
+            return text ? parseIniInt(*text, fallback) : static_cast<int16_t>(fallback);
+        };
+        ExtraInputSettings s;
+        s.input = *input;
+        s.Channel = lowByte(read("Channel", 1) - 1);
+        s.ControllerID = lowByte(read("ControllerID", -1));
+        if (input->kind == JoyInputKind::Axis) {
+            s.Reverse = read("Reverse", 0) == 1;
+            s.Stop = read("Stop", 0) == 1;
+            s.Center = lowByte(read("CenterPosition", 5));
+            s.Sens = lowByte(read("SensitivityPosition", 10));
+        }
+        loaded.inputs.push_back(s);
+    }
+    return loaded;
+}
+
+void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
+    g.Mapping = loaded.Mapping;
+    for (const ExtraInputSettings& s : loaded.inputs) {
+        g.Extra.ensure(s.input);
+        TAssignment* a = g.Extra.assignment(s.input);
+        if (!a) continue;
+        a->Channel = s.Channel;
+        a->ControllerID = s.ControllerID;
+        if (ExtraAxis* axis =
+                s.input.kind == JoyInputKind::Axis ? g.Extra.axis(s.input.number) : nullptr) {
+            a->Reverse = s.Reverse;
+            a->Center = s.Center;
+            a->Sens = s.Sens;
+            axis->Paused = s.Stop;
+            a->Stop = s.Stop;
+        }
+    }
+}
+
+std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const KorvaneGlobals& g) {
+    std::vector<ProfileEntry> out;
+    FileRead file = readWholeFile(profile.path());
+    if (file.status != ReadStatus::Ok) file.bytes.clear();
+    const IniDocument doc(file.bytes);
+    const std::vector<std::string> sections = sectionNames(file.bytes);
+    auto inFile = [&](const std::string& name) {
+        return std::any_of(sections.begin(), sections.end(),
+                           [&](const std::string& s) { return sameNoCase(s, name); });
+    };
+
+    const std::optional<std::string> mapping = doc.value("Settings", "Mapping");
+    const bool fine = g.Mapping == AxisMapping::Fine;
+    if ((mapping && sameNoCase(*mapping, "fine") != fine) || (!mapping && fine))
+        out.push_back({"Settings", "Mapping", fine ? "fine" : "classic"});
+
+    // A section new to the file is written whole; in a section the file has, a key is written
+    // only when it would read back as something else, so its text and comment stay otherwise.
+    auto put = [&](const std::string& section, bool existing, const char* key, int value,
+                   int fallback, int (*as)(int)) {
+        if (existing) {
+            const std::optional<std::string> text = doc.value(section, key);
+            const int stored = text ? parseIniInt(*text, fallback) : fallback;
+            if (as(stored) == as(value)) return;
+        }
+        out.push_back({section, key, number(value)});
+    };
+    int (*const byte)(int) = [](int v) { return int{lowByte(v)}; };
+    int (*const flag)(int) = [](int v) { return v == 1 ? 1 : 0; };
+
+    const TAssignment fresh = extraAssignmentDefaults();
+    auto isFresh = [&](const TAssignment& a) {
+        return a.Channel == fresh.Channel && a.ControllerID == fresh.ControllerID;
+    };
+    for (size_t i = 0; i < g.Extra.Axes.size(); ++i) {
+        const ExtraAxis& axis = g.Extra.Axes[i];
+        const TAssignment& a = axis.A;
+        const std::string section = extraInputSection(axisInput(int(i) + kFirstExtraAxis));
+        const bool existing = inFile(section);
+        const bool untouched = isFresh(a) && !a.Reverse && !axis.Paused &&
+                               a.Center == fresh.Center && a.Sens == fresh.Sens;
+        if (untouched && !existing) continue;
+        put(section, existing, "Channel", a.Channel + 1, 1,
+            [](int v) { return int{lowByte(v - 1)}; });
+        put(section, existing, "Reverse", a.Reverse ? 1 : 0, 0, flag);
+        put(section, existing, "Stop", axis.Paused ? 1 : 0, 0, flag);
+        put(section, existing, "CenterPosition", a.Center, 5, byte);
+        put(section, existing, "SensitivityPosition", a.Sens, 10, byte);
+        put(section, existing, "ControllerID", controllerIndex(a.ControllerID), -1, byte);
+    }
+    auto buttons = [&](const std::vector<TAssignment>& table, auto inputOf) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            const TAssignment& a = table[i];
+            const std::string section = extraInputSection(inputOf(int(i)));
+            const bool existing = inFile(section);
+            if (isFresh(a) && !existing) continue;
+            put(section, existing, "ControllerID", controllerIndex(a.ControllerID), -1, byte);
+            put(section, existing, "Channel", a.Channel + 1, 1,
+                [](int v) { return int{lowByte(v - 1)}; });
+        }
+    };
+    buttons(g.Extra.Buttons, [](int i) { return buttonInput(i + kFirstExtraButton); });
+    buttons(g.Extra.Hats, [](int i) { return hatInput(i / 4, HatDirection(i % 4)); });
+    return out;
+}
+
+SaveResult SaveExtraSettings(Profile& profile, const KorvaneGlobals& g) {
+    const std::vector<ProfileEntry> entries = extraSettingsEntries(profile, g);
+    if (entries.empty()) return {};
+    return profile.writeValues(entries);
+}

@@ -1,0 +1,58 @@
+// The settings of a gamepad's further inputs and of the axis mapping, kept in the profile beside
+// the eighteen keys of the main window, which they never touch:
+//   [Settings]  Mapping=classic|fine (classic when absent)
+//   [Axis3]     Channel, Reverse, Stop, CenterPosition, SensitivityPosition, ControllerID
+//   [Button5]   ControllerID, Channel
+//   [Hat1Up]    ControllerID, Channel (also Hat1Right, Hat1Down, Hat1Left)
+// Numbers count from 1, as the window names them: [Axis3] is the joystick's third axis (the
+// first after the two of the main window), [Hat1Up] the first hat pushed up.
+#pragma once
+
+#include "core/records.h"
+#include "profile.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "Axis3", "Button5", "Hat1Up" for the inputs beyond the main window's four.
+std::string extraInputSection(JoyInput input);
+// The input a section is for; nothing for any other section, [Button1] and [Button2] included.
+// Names are matched without regard to case; numbers are plain, without leading zeros.
+std::optional<JoyInput> extraInputOfSection(std::string_view section);
+
+// One further input as the profile has it, converted as the main window's keys are: channel is
+// the key's value - 1 and ControllerID the value, both as their low 8 bits (a ControllerID of -1,
+// or none, is kNoDefinition); the flags are set only by the exact value 1.
+struct ExtraInputSettings {
+    JoyInput input;
+    uint8_t Channel = 0;
+    bool Reverse = false; // axes only
+    bool Stop = false;    // axes only: the pause button
+    uint8_t Center = 5;   // axes only
+    uint8_t Sens = 10;    // axes only
+    uint8_t ControllerID = kNoDefinition;
+};
+
+struct LoadedExtraSettings {
+    AxisMapping Mapping = AxisMapping::Classic;
+    std::vector<ExtraInputSettings> inputs; // in the order of their sections in the file
+};
+
+// Reads the Mapping key and every section of a further input, the file read once.
+LoadedExtraSettings loadExtraSettings(const Profile& profile);
+
+// Puts what was loaded into g.Mapping and g.Extra, growing it as needed. The definitions are
+// copied later, with the four (selectExtraDefinitions).
+void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g);
+
+// What saving writes, in order: Mapping, and the section of each further input that the profile
+// has or whose record is no longer as a new one (extraAssignmentDefaults). A new section is
+// written whole; of a key the profile has (or leaves to its fallback), only a value that would
+// read back differently is written, so a profile without any of them, or with them unchanged,
+// stays byte for byte. Axes write Paused as Stop; kNoDefinition is written as -1.
+std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const KorvaneGlobals& g);
+
+// Writes those entries in one replace of the file (nothing is written when nothing changes).
+SaveResult SaveExtraSettings(Profile& profile, const KorvaneGlobals& g);
