@@ -157,7 +157,7 @@ TEST_F(MidiJack, VirtualPortSendsToWhoeverConnects) {
     ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
     const std::string port = midiDiagnostics().openDestination;
     EXPECT_NE(port.find("Korvane"), std::string::npos) << port;
-    EXPECT_EQ(port.substr(port.find(':')), ":Korvane");
+    EXPECT_EQ(port, "Korvane:midi_out");
 
     HMIDIOUT second = 0;
     EXPECT_EQ(midiOutOpen(&second, *id, 0, 0, 0), MMSYSERR_ALLOCATED);

@@ -1,0 +1,119 @@
+// Our one JACK client, "Korvane": it lists the destinations, follows the graph (clients and
+// ports coming and going, connections made and removed) and carries our output ports. Its
+// callbacks only set atomics, queue small records and wake the GUI thread (midi_wake.h); the
+// process callback moves bytes from each port's lock-free ring into the port's buffer.
+//
+// Everything but the callbacks runs on the GUI thread. A connection to the server is a
+// "session"; when the server dies its session is kept, untouched, for the rest of the run
+// (libjack must not clean up after a server that is gone), and a new one is opened when the
+// server is back (retry()).
+#pragma once
+
+#include "midi_ring.h"
+#include "midi_wake.h"
+
+#include <jack/types.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kJackClientName = "Korvane";
+
+// One of our ports as the process callback sees it. The GUI thread fills it before `active`
+// and only empties it after `active` is false and the callback is not inside it.
+struct JackPortSlot {
+    enum Mode : int {
+        Hold,    // connection coming into effect: keep the messages
+        Deliver, // write the messages; if the port has lost every connection, drop and report
+        Lost,    // no connection: drop (counted) what is still in the ring
+        Free,    // write whatever there is, connected or not (the virtual port)
+    };
+    std::atomic<bool> active{false};
+    jack_port_t* port = nullptr;
+    std::unique_ptr<MidiRing> ring;
+    std::atomic<int> mode{Lost};
+    std::atomic<uint64_t> delivered{0};
+    std::atomic<uint64_t> dropped{0};
+    // Process thread only.
+    int lastMode = Lost;
+    unsigned connectedCycles = 0;
+};
+
+// A connection made or removed between two ports, as JACK reported it.
+struct JackConnectionEvent {
+    std::string source, destination;
+    bool connected = false;
+};
+
+class JackClient {
+public:
+    static constexpr std::size_t kMaxPorts = 8;
+    // Cycles a new connection must have been seen in effect before held messages go out.
+    static constexpr unsigned kSettleCycles = 2;
+
+    explicit JackClient(MidiWake& wake) : wake_(wake) {}
+    ~JackClient();
+    JackClient(const JackClient&) = delete;
+    JackClient& operator=(const JackClient&) = delete;
+
+    // Connects to the running server (never starts one). False with lastError() saying why.
+    bool open();
+    // Alive: connected and the server has not shut us down. Safe from any thread.
+    bool alive() const;
+    // Opens a new session when the server died or never ran, at most once per `interval`.
+    bool retry(std::chrono::milliseconds interval);
+    uint32_t session() const { return sessionNumber_; }
+    const std::string& lastError() const { return lastError_; }
+    uint32_t bufferSize() const;
+    uint32_t sampleRate() const;
+    uint64_t cycles() const;
+
+    // MIDI input ports of the other clients: the destinations, "client:port".
+    std::vector<std::string> destinations() const;
+    bool hasPort(const std::string& fullName) const;
+    bool connect(const std::string& source, const std::string& destination);
+
+    // Registers an output port named `portName` (or with a number added if ours already has
+    // one), its ring sized for the period. nullptr with lastError() on failure.
+    JackPortSlot* addPort(const std::string& portName, std::string& fullName);
+    // Stops the callback using the slot, then unregisters the port. Never blocks for longer
+    // than one run of our process callback.
+    void removePort(JackPortSlot* slot);
+    // Waits (bounded by `cycles` process cycles) until the slot's ring is empty.
+    void drain(JackPortSlot* slot, unsigned cycles);
+
+    // What happened since the last call (GUI thread): whether the server went away, whether
+    // ports or clients came or went, and the connections made or removed.
+    struct Events {
+        bool serverGone = false;
+        bool graphChanged = false;
+        std::vector<JackConnectionEvent> connections;
+    };
+    Events takeEvents();
+
+private:
+    struct Session;
+    static int onProcess(jack_nframes_t frames, void* session);
+    static void onShutdown(jack_status_t code, const char* reason, void* session);
+    static void onPortRegistration(jack_port_id_t port, int registered, void* session);
+    static void onClientRegistration(const char* name, int registered, void* session);
+    static void onPortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* session);
+    static int onBufferSize(jack_nframes_t frames, void* session);
+    void closeSession();
+
+    MidiWake& wake_;
+    Session* session_ = nullptr; // owned; buried instead of freed when the server died
+    uint32_t sessionNumber_ = 0;
+    std::string lastError_;
+    std::chrono::steady_clock::time_point lastTry_{};
+    bool tried_ = false;
+};
+
+// "server not running", "name taken", ... from a status libjack returned.
+std::string jackStatusText(jack_status_t status);
