@@ -145,6 +145,15 @@ bool JackMidiProbe::connectFrom(const std::string& source) {
     return r == 0 || r == EEXIST;
 }
 
+bool JackMidiProbe::disconnectFrom(const std::string& source) {
+    if (!isOpen()) return false;
+    return jack_disconnect(impl_->client, source.c_str(), portFullName().c_str()) == 0;
+}
+
+int JackMidiProbe::connectionCount() const {
+    return isOpen() ? jack_port_connected(impl_->port) : 0;
+}
+
 bool JackMidiProbe::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::system_clock::now() + timeout;
     for (;;) {
@@ -245,6 +254,14 @@ bool JackServerProcess::startOnce(std::chrono::milliseconds timeout) {
     }
     stop();
     return false;
+}
+
+void JackServerProcess::pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void JackServerProcess::resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 void JackServerProcess::stop() {
