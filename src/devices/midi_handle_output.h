@@ -29,6 +29,7 @@ struct MidiDiagnostics {
     uint64_t deliveredMessages = 0;   // by that output, to the MIDI system
     uint64_t undeliveredMessages = 0; // accepted by that output but not delivered
     uint64_t droppedMessages = 0;     // given up by the translation after refusals
+    uint64_t jackXruns = 0;           // late cycles of the JACK server since our client joined
     std::string lastError;            // the MIDI system's own last message, if any
 };
 

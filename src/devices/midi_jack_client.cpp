@@ -58,6 +58,7 @@ struct JackClient::Session {
     std::atomic<bool> graphChanged{false};
     std::atomic<bool> inProcess{false};
     std::atomic<uint64_t> cycles{0};
+    std::atomic<uint64_t> xruns{0};
     std::atomic<uint32_t> bufferSize{0};
     uint32_t sampleRate = 0;
     std::array<JackPortSlot, kMaxPorts> slots;
@@ -130,6 +131,9 @@ uint32_t JackClient::sampleRate() const {
 uint64_t JackClient::cycles() const {
     return session_ ? session_->cycles.load(std::memory_order_acquire) : 0;
 }
+uint64_t JackClient::xruns() const {
+    return session_ ? session_->xruns.load(std::memory_order_relaxed) : 0;
+}
 
 void JackClient::closeSession() {
     if (session_ == nullptr) return;
@@ -167,6 +171,7 @@ bool JackClient::open() {
     jack_set_client_registration_callback(c, &JackClient::onClientRegistration, s);
     jack_set_port_connect_callback(c, &JackClient::onPortConnect, s);
     jack_set_buffer_size_callback(c, &JackClient::onBufferSize, s);
+    jack_set_xrun_callback(c, &JackClient::onXrun, s);
     if (jack_activate(c) != 0) {
         lastError_ = "JACK: the client could not be activated";
         jack_client_close(c);
@@ -380,5 +385,10 @@ void JackClient::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connect, 
 int JackClient::onBufferSize(jack_nframes_t frames, void* p) {
     auto* s = static_cast<Session*>(p);
     s->bufferSize.store(frames, std::memory_order_relaxed);
+    return 0;
+}
+
+int JackClient::onXrun(void* p) {
+    static_cast<Session*>(p)->xruns.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }

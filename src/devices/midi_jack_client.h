@@ -73,6 +73,9 @@ public:
     uint32_t bufferSize() const;
     uint32_t sampleRate() const;
     uint64_t cycles() const;
+    // Cycles the server reported as late (xruns) since the session began: what our port wrote
+    // in such a cycle may not have reached the destination.
+    uint64_t xruns() const;
 
     // MIDI input ports of the other clients: the destinations, "client:port".
     std::vector<std::string> destinations() const;
@@ -105,6 +108,7 @@ private:
     static void onClientRegistration(const char* name, int registered, void* session);
     static void onPortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* session);
     static int onBufferSize(jack_nframes_t frames, void* session);
+    static int onXrun(void* session);
     void closeSession();
 
     MidiWake& wake_;

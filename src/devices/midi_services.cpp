@@ -221,6 +221,7 @@ MidiDiagnostics midiDiagnostics() {
     MidiDiagnostics d;
     d.alsaLive = s.alsa.alive();
     d.jackLive = s.jack.alive();
+    d.jackXruns = s.jack.xruns();
     if (OpenOutput* o = s.handles.find(s.handles.lastOpened())) {
         const MidiPortStatus st = o->port->status();
         d.openDestination = o->port->name();

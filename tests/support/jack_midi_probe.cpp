@@ -106,7 +106,9 @@ bool JackMidiProbe::open() {
     Impl& d = *impl_;
     d.client = openClient(d.clientName.c_str(), {});
     if (d.client == nullptr) return false;
-    d.ring = jack_ringbuffer_create(1 << 18);
+    d.ring = jack_ringbuffer_create(1 << 23); // room for a benchmark's burst
+    // Touched now, so that the process callback never waits for a page of it.
+    if (d.ring != nullptr) std::memset(d.ring->buf, 0, d.ring->size);
     d.port = jack_port_register(d.client, d.portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                 JackPortIsInput, 0);
     if (d.port == nullptr || jack_set_process_callback(d.client, &Impl::process, &d) != 0 ||
