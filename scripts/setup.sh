@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev librtmidi-dev libasound2-dev
   jackd2 libjack-jackd2-dev
+  pipewire pipewire-jack wireplumber dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev x11-utils
   fonts-dejavu-core

@@ -75,10 +75,14 @@ void bury(void* session, jack_client_t* client) {
     graves->emplace_back(session, client);
 }
 
+// At most this many messages go into one cycle; the rest wait for the next. PipeWire's JACK
+// takes more into a port buffer than it then carries to the destination.
+constexpr uint64_t kMaxMessagesPerCycle = 1024;
+
 void writeRing(JackPortSlot& slot, void* buffer) {
     uint32_t message = 0;
     uint64_t written = 0;
-    while (slot.ring->peek(message)) {
+    while (written < kMaxMessagesPerCycle && slot.ring->peek(message)) {
         uint8_t bytes[3];
         const std::size_t n = unpackShortMessage(message, bytes);
         if (n != 0 && jack_midi_event_write(buffer, 0, bytes, n) != 0) break; // full: next cycle
@@ -209,6 +213,12 @@ bool JackClient::hasPort(const std::string& fullName) const {
     return alive() && jack_port_by_name(session_->client, fullName.c_str()) != nullptr;
 }
 
+uint64_t JackClient::portIdentity(const std::string& fullName) const {
+    if (!alive()) return 0;
+    const jack_port_t* port = jack_port_by_name(session_->client, fullName.c_str());
+    return port ? jack_port_uuid(port) : 0;
+}
+
 bool JackClient::connect(const std::string& source, const std::string& destination) {
     if (!alive()) return false;
     takeLibraryMessage();
@@ -225,32 +235,42 @@ JackPortSlot* JackClient::addPort(const std::string& portName, std::string& full
         lastError_ = "JACK: the server is not running";
         return nullptr;
     }
+    // A port made earlier and now idle is used again: it keeps its name, and other clients
+    // never see a port of that name go and come back.
     JackPortSlot* slot = nullptr;
     for (auto& s : session_->slots)
-        if (!s.active.load(std::memory_order_acquire) && s.port == nullptr) {
+        if (!s.active.load(std::memory_order_acquire) && s.port != nullptr) {
             slot = &s;
             break;
         }
+    if (slot == nullptr)
+        for (auto& s : session_->slots)
+            if (s.port == nullptr) {
+                slot = &s;
+                break;
+            }
     if (slot == nullptr) {
         lastError_ = "JACK: too many open outputs";
         return nullptr;
     }
-    takeLibraryMessage();
-    jack_port_t* port = nullptr;
-    for (int k = 1; port == nullptr && k <= static_cast<int>(kMaxPorts); ++k) {
-        const std::string name = k == 1 ? portName : portName + "_" + std::to_string(k);
-        port = jack_port_register(session_->client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                  JackPortIsOutput, 0);
+    if (slot->port == nullptr) {
+        takeLibraryMessage();
+        for (int k = 1; slot->port == nullptr && k <= static_cast<int>(kMaxPorts); ++k) {
+            const std::string name = k == 1 ? portName : portName + "_" + std::to_string(k);
+            slot->port = jack_port_register(session_->client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                            JackPortIsOutput, 0);
+        }
+        if (slot->port == nullptr) {
+            lastError_ = "JACK: the output port could not be made";
+            if (const std::string said = takeLibraryMessage(); !said.empty())
+                lastError_ += " (" + said + ")";
+            return nullptr;
+        }
+        slot->ring = std::make_unique<MidiRing>(ringCapacity(bufferSize(), sampleRate()));
     }
-    if (port == nullptr) {
-        lastError_ = "JACK: the output port could not be made";
-        if (const std::string said = takeLibraryMessage(); !said.empty())
-            lastError_ += " (" + said + ")";
-        return nullptr;
-    }
-    fullName = jack_port_name(port);
-    slot->port = port;
-    slot->ring = std::make_unique<MidiRing>(ringCapacity(bufferSize(), sampleRate()));
+    fullName = jack_port_name(slot->port);
+    slot->ring->discardAll();
+    slot->staleBefore.store(slot->ring->pushed(), std::memory_order_relaxed);
     slot->mode.store(JackPortSlot::Lost, std::memory_order_relaxed);
     slot->delivered.store(0, std::memory_order_relaxed);
     slot->dropped.store(0, std::memory_order_relaxed);
@@ -270,9 +290,9 @@ void JackClient::removePort(JackPortSlot* slot) {
     if (owner == nullptr || !alive()) return; // a dead session stays as it is
     while (owner->inProcess.load(std::memory_order_seq_cst))
         std::this_thread::yield();
-    jack_port_unregister(owner->client, slot->port);
-    slot->port = nullptr;
-    slot->ring.reset();
+    // The port stays registered, idle and without connections, for the next open.
+    jack_port_disconnect(owner->client, slot->port);
+    slot->ring->discardAll();
 }
 
 void JackClient::drain(JackPortSlot* slot, unsigned cycles) {
@@ -320,8 +340,12 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
         void* buffer = jack_port_get_buffer(slot.port, frames);
         jack_midi_clear_buffer(buffer);
         int mode = slot.mode.load(std::memory_order_acquire);
+        if (const std::size_t n =
+                slot.ring->discardBefore(slot.staleBefore.load(std::memory_order_acquire)))
+            slot.dropped.fetch_add(n, std::memory_order_relaxed);
         if (mode != slot.lastMode) {
             slot.connectedCycles = 0;
+            slot.unconnectedCycles = 0;
             slot.lastMode = mode;
         }
         if (mode == JackPortSlot::Free) {
@@ -338,7 +362,11 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
                 wake = true;
             }
         } else if (mode == JackPortSlot::Deliver && connected) {
+            slot.unconnectedCycles = 0;
             writeRing(slot, buffer);
+        } else if (mode == JackPortSlot::Deliver && ++slot.unconnectedCycles < kLostCycles) {
+            // Some servers show a connection as gone for a cycle while it stays: the messages
+            // wait for the next cycle instead of going nowhere.
         } else {
             if (mode == JackPortSlot::Deliver &&
                 slot.mode.compare_exchange_strong(mode, JackPortSlot::Lost)) {

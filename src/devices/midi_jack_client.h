@@ -40,9 +40,12 @@ struct JackPortSlot {
     std::atomic<int> mode{Lost};
     std::atomic<uint64_t> delivered{0};
     std::atomic<uint64_t> dropped{0};
+    // Messages before this stream position are for a connection that is gone: never sent.
+    std::atomic<std::size_t> staleBefore{0};
     // Process thread only.
     int lastMode = Lost;
     unsigned connectedCycles = 0;
+    unsigned unconnectedCycles = 0;
 };
 
 // A connection made or removed between two ports, as JACK reported it.
@@ -56,6 +59,9 @@ public:
     static constexpr std::size_t kMaxPorts = 8;
     // Cycles a new connection must have been seen in effect before held messages go out.
     static constexpr unsigned kSettleCycles = 2;
+    // Cycles a delivering port must have been seen without connections before it counts as
+    // having lost them.
+    static constexpr unsigned kLostCycles = 2;
 
     explicit JackClient(MidiWake& wake) : wake_(wake) {}
     ~JackClient();
@@ -80,13 +86,18 @@ public:
     // MIDI input ports of the other clients: the destinations, "client:port".
     std::vector<std::string> destinations() const;
     bool hasPort(const std::string& fullName) const;
+    // The port's identity (its uuid), 0 when there is no such port: a port that went and came
+    // back under the same name has a new one.
+    uint64_t portIdentity(const std::string& fullName) const;
     bool connect(const std::string& source, const std::string& destination);
 
-    // Registers an output port named `portName` (or with a number added if ours already has
-    // one), its ring sized for the period. nullptr with lastError() on failure.
+    // An output port of ours: an idle one made earlier, or a new one named `portName` (with a
+    // number added if ours already has one) and its ring sized for the period. nullptr with
+    // lastError() on failure.
     JackPortSlot* addPort(const std::string& portName, std::string& fullName);
-    // Stops the callback using the slot, then unregisters the port. Never blocks for longer
-    // than one run of our process callback.
+    // Stops the callback using the slot and removes the port's connections; the port stays
+    // registered for the next addPort. Never blocks for longer than one run of our process
+    // callback.
     void removePort(JackPortSlot* slot);
     // Waits (bounded by `cycles` process cycles) until the slot's ring is empty.
     void drain(JackPortSlot* slot, unsigned cycles);

@@ -49,6 +49,7 @@ MMRESULT JackOutputPort::open() {
     }
     toDestination_ = true;
     awaitingDestination_ = false;
+    destinationIdentity_ = client_.portIdentity(destination_);
     slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
     return MMSYSERR_NOERROR;
 }
@@ -82,10 +83,17 @@ void JackOutputPort::updateMode() {
     if (slot_ == nullptr || isVirtual()) return;
     const int mode = slot_->mode.load(std::memory_order_acquire);
     const bool any = toDestination_ || !connections_.empty();
-    if (any && mode == JackPortSlot::Lost)
+    if (any && mode == JackPortSlot::Lost) {
         slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
-    else if (!any && mode != JackPortSlot::Lost)
+    } else if (!any && mode != JackPortSlot::Lost) {
+        // What is still in the ring was meant for the connection that went: never sent later.
+        slot_->staleBefore.store(slot_->ring->pushed(), std::memory_order_release);
         slot_->mode.store(JackPortSlot::Lost, std::memory_order_release);
+    }
+}
+
+bool JackOutputPort::waiting() const {
+    return judgeAt_.has_value();
 }
 
 bool JackOutputPort::follow(const JackClient::Events& events) {
@@ -110,21 +118,33 @@ bool JackOutputPort::follow(const JackClient::Events& events) {
         if (ev.connected) {
             toDestination_ = true;
             disconnectedOutside_ = false;
+            judgeAt_.reset();
         } else if (toDestination_) {
-            // Undone below if the destination itself went away.
+            // Some servers remove the connections of a client that closes before its ports:
+            // it was another program's doing only if the destination is still there a moment
+            // later.
             toDestination_ = false;
-            disconnectedOutside_ = true;
+            judgeAt_ = std::chrono::steady_clock::now() + kJudgeDelay;
         }
     }
     for (auto it = connections_.begin(); it != connections_.end();)
         it = client_.hasPort(*it) ? std::next(it) : connections_.erase(it);
     if (!isVirtual()) {
-        if (!client_.hasPort(destination_)) {
+        // A destination that went (or went and came back as a new port, which is all some
+        // servers let us see) is connected again; one that stayed is left as the patchbay put it.
+        const uint64_t identity = client_.portIdentity(destination_);
+        if (identity == 0 || identity != destinationIdentity_) {
             toDestination_ = false;
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
-        } else if (awaitingDestination_ && !toDestination_) {
+            judgeAt_.reset();
+        } else if (judgeAt_ && std::chrono::steady_clock::now() >= *judgeAt_) {
+            disconnectedOutside_ = true;
+            judgeAt_.reset();
+        }
+        if (identity != 0 && awaitingDestination_ && !toDestination_) {
             awaitingDestination_ = false;
+            destinationIdentity_ = identity;
             if (client_.connect(ownName_, destination_)) {
                 toDestination_ = true;
                 slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);

@@ -12,6 +12,8 @@
 #include "midi_jack_client.h"
 #include "midi_output_port.h"
 
+#include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,6 +23,9 @@ class JackOutputPort final : public MidiOutputPort {
 public:
     // Messages held while a new connection comes into effect; more are refused.
     static constexpr std::size_t kHeldLimit = 256;
+    // How long the destination must stay after its connection went for that to count as another
+    // program's disconnect.
+    static constexpr std::chrono::milliseconds kJudgeDelay{100};
 
     JackOutputPort(JackClient& client, std::string destination);
     ~JackOutputPort() override;
@@ -35,6 +40,8 @@ public:
     // Brings the port up to date with what the client reported (GUI thread). True when its
     // connected state changed.
     bool follow(const JackClient::Events& events);
+    // True while follow() should run again soon without an event (a disconnect to be judged).
+    bool waiting() const;
 
 private:
     bool isVirtual() const { return destination_.empty(); }
@@ -51,6 +58,8 @@ private:
     bool toDestination_ = false;      // our connection to the destination stands
     bool awaitingDestination_ = true; // connect as soon as the destination is there
     bool disconnectedOutside_ = false;
+    uint64_t destinationIdentity_ = 0; // of the destination port we connected to
+    std::optional<std::chrono::steady_clock::time_point> judgeAt_; // a disconnect to be judged
     std::set<std::string> connections_; // every port ours is connected to, as JACK reported
     uint64_t deliveredBefore_ = 0, droppedBefore_ = 0; // of earlier sessions
     std::string lastError_;

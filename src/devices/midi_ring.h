@@ -42,6 +42,15 @@ public:
     void pop() {
         head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
+    // Producer side: how many messages were ever pushed (a position in the stream).
+    std::size_t pushed() const { return tail_.load(std::memory_order_relaxed); }
+    // Consumer side: takes every message before stream position `position`; how many.
+    std::size_t discardBefore(std::size_t position) {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        if (position <= head) return 0;
+        head_.store(position, std::memory_order_release);
+        return position - head;
+    }
     // Consumer side: takes everything; returns how many were taken.
     std::size_t discardAll() {
         const std::size_t head = head_.load(std::memory_order_relaxed);

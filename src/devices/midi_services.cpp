@@ -199,12 +199,15 @@ bool midiProcessEvents() {
     if (jackAlive && jackEvents.graphChanged) listChanged = true;
     const AlsaSequencer::Events alsaEvents = s.alsa.takeEvents();
     if (alsaEvents.changed) listChanged = true;
+    bool again = false;
     for (auto& o : s.handles.all()) {
         bool changed = false;
-        if (auto* jack = dynamic_cast<JackOutputPort*>(o.port.get()))
+        if (auto* jack = dynamic_cast<JackOutputPort*>(o.port.get())) {
             changed = jack->follow(jackEvents);
-        else if (auto* alsa = dynamic_cast<AlsaOutputPort*>(o.port.get()))
+            again = again || jack->waiting();
+        } else if (auto* alsa = dynamic_cast<AlsaOutputPort*>(o.port.get())) {
             changed = alsa->follow(alsaEvents);
+        }
         if (changed) changes.push_back({MidiChange::Output, o.handle, o.port->status().connected});
     }
     if (listChanged) changes.insert(changes.begin(), MidiChange{});
@@ -213,7 +216,7 @@ bool midiProcessEvents() {
         for (const auto& c : changes)
             handler(c);
     }
-    return s.started && !s.jack.alive();
+    return again || (s.started && !s.jack.alive());
 }
 
 MidiDiagnostics midiDiagnostics() {

@@ -64,9 +64,10 @@ TEST_F(MidiJackFollow, AnOpenThatFailsSaysWhy) {
     ASSERT_TRUE(id.has_value());
     probe.close();
     HMIDIOUT h = 0;
-    EXPECT_EQ(midiOutOpen(&h, *id, 0, 0, 0), MIDIERR_NOTREADY);
-    const std::string text = errorText(MIDIERR_NOTREADY);
-    EXPECT_NE(text.find("gone"), std::string::npos) << text;
+    // Gone, or (where the server still shows the port for a moment) refusing the connection.
+    const MMRESULT r = midiOutOpen(&h, *id, 0, 0, 0);
+    EXPECT_TRUE(r == MIDIERR_NOTREADY || r == MMSYSERR_ALLOCATED) << r;
+    const std::string text = errorText(r);
     EXPECT_NE(text.find(probe.portFullName()), std::string::npos) << text;
 }
 
@@ -76,10 +77,12 @@ TEST_F(MidiJackFollow, APatchbayDisconnectIsNoticedAndRespected) {
     ASSERT_TRUE(probe.waitForEvents(1, 5s));
     ASSERT_TRUE(probe.disconnectFrom(kOurPort));
 
+    // Refused at once; told apart from a destination that closes once it has stayed a moment.
     MMRESULT failure = 0;
     ASSERT_TRUE(eventually([&] { return (failure = send(pack(0x90, 2, 2))) != 0; }));
-    EXPECT_EQ(failure, MIDIERR_DISCONNECTED);
-    EXPECT_NE(errorText(failure).find("disconnected"), std::string::npos);
+    EXPECT_TRUE(failure == MIDIERR_NOTREADY || failure == MIDIERR_DISCONNECTED) << failure;
+    ASSERT_TRUE(eventually([&] { return send(pack(0x90, 2, 2)) == MIDIERR_DISCONNECTED; }));
+    EXPECT_NE(errorText(MIDIERR_DISCONNECTED).find("disconnected"), std::string::npos);
     // The layer has handled the disconnect: it did not connect again behind the patchbay's back.
     midiProcessEvents();
     EXPECT_TRUE(midiDiagnostics().disconnectedOutside);
@@ -88,11 +91,13 @@ TEST_F(MidiJackFollow, APatchbayDisconnectIsNoticedAndRespected) {
     EXPECT_EQ(send(pack(0x90, 3, 3)), MIDIERR_DISCONNECTED);
 
     // Connected again from outside: used at once, and the first message accepted arrives.
+    // (A message accepted just before the disconnect took effect may still come first.)
     ASSERT_TRUE(probe.connectFrom(kOurPort));
-    probe.clear();
     ASSERT_TRUE(eventually([&] { return send(pack(0x90, 4, 4)) == 0; }));
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
-    EXPECT_EQ(probe.messages().front(), (Bytes{0x90, 4, 4}));
+    ASSERT_TRUE(eventually([&] {
+        const auto got = probe.messages();
+        return !got.empty() && got.back() == Bytes{0x90, 4, 4};
+    }));
     EXPECT_TRUE(midiDiagnostics().connected);
     EXPECT_FALSE(midiDiagnostics().disconnectedOutside);
 }
@@ -143,28 +148,31 @@ uint32_t numberOf(const Bytes& b) {
 TEST_F(MidiJackFollow, EveryAcceptedMessageArrivesOrIsCountedWhenTheDestinationCloses) {
     open();
     const uint64_t undeliveredBefore = midiDiagnostics().undeliveredMessages;
-    std::atomic<uint32_t> accepted{0};
+    std::atomic<bool> closed{false};
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     std::thread closer([&] {
-        while (probe.events().size() < 2000)
+        while (probe.events().size() < 2000 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         probe.close();
+        closed = true;
     });
     uint32_t sent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
     // A stream of about 100,000 messages a second until the destination is gone.
     while (std::chrono::steady_clock::now() < deadline) {
         const MMRESULT r = send(numbered(sent));
-        if (r == MMSYSERR_NOERROR) {
+        if (r == MMSYSERR_NOERROR)
             ++sent;
-            accepted.store(sent);
-        } else if (!probe.isOpen()) {
+        else if (closed)
             break;
-        }
         const auto until = std::chrono::steady_clock::now() + 10us;
         while (std::chrono::steady_clock::now() < until) {
         }
     }
     closer.join();
+    ASSERT_GE(probe.messages().size(), 2000u)
+        << "the stream did not get through: " << sent << " accepted, delivered "
+        << midiDiagnostics().deliveredMessages << ", undelivered "
+        << midiDiagnostics().undeliveredMessages;
     ASSERT_TRUE(eventually([&] { return !midiDiagnostics().connected; }));
     const auto got = probe.messages();
     for (std::size_t i = 0; i < got.size(); ++i)
