@@ -6,7 +6,9 @@
 #include <jack/midiport.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -61,6 +63,7 @@ struct JackClient::Session {
     std::atomic<uint64_t> xruns{0};
     std::atomic<uint32_t> bufferSize{0};
     uint32_t sampleRate = 0;
+    uint64_t messagesPerCycle = UINT64_MAX;
     std::array<JackPortSlot, kMaxPorts> slots;
     std::mutex eventsMutex; // the notification thread and the GUI thread
     std::vector<std::pair<jack_port_id_t, std::pair<jack_port_id_t, bool>>> connections;
@@ -75,14 +78,20 @@ void bury(void* session, jack_client_t* client) {
     graves->emplace_back(session, client);
 }
 
-// At most this many messages go into one cycle; the rest wait for the next. PipeWire's JACK
-// takes more into a port buffer than it then carries to the destination.
-constexpr uint64_t kMaxMessagesPerCycle = 1024;
+// PipeWire's JACK takes more messages into a port buffer than it then carries to the
+// destination: there at most this many go into one cycle, the rest wait for the next. jackd
+// refuses what does not fit by itself.
+constexpr uint64_t kPipeWireMessagesPerCycle = 1024;
 
-void writeRing(JackPortSlot& slot, void* buffer) {
+bool onPipeWire() {
+    static const bool pipewire = std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
+    return pipewire;
+}
+
+void writeRing(JackPortSlot& slot, void* buffer, uint64_t limit) {
     uint32_t message = 0;
     uint64_t written = 0;
-    while (written < kMaxMessagesPerCycle && slot.ring->peek(message)) {
+    while (written < limit && slot.ring->peek(message)) {
         uint8_t bytes[3];
         const std::size_t n = unpackShortMessage(message, bytes);
         if (n != 0 && jack_midi_event_write(buffer, 0, bytes, n) != 0) break; // full: next cycle
@@ -119,6 +128,8 @@ std::string jackStatusText(jack_status_t status) {
 }
 
 JackClient::~JackClient() {
+    if (opener_.joinable()) opener_.join();
+    if (opened_ != nullptr) adopt(opened_);
     closeSession();
 }
 
@@ -151,24 +162,21 @@ void JackClient::closeSession() {
     session_ = nullptr;
 }
 
-bool JackClient::open() {
-    if (alive()) return true;
+JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error) {
     quietLibrary();
-    closeSession();
-    tried_ = true;
-    lastTry_ = std::chrono::steady_clock::now();
     takeLibraryMessage();
     jack_status_t status{};
     jack_client_t* c = jack_client_open(kJackClientName, JackNoStartServer, &status);
     if (c == nullptr) {
-        lastError_ = "JACK: " + jackStatusText(status);
+        error = "JACK: " + jackStatusText(status);
         if (const std::string said = takeLibraryMessage(); !said.empty())
-            lastError_ += " (" + said + ")";
-        return false;
+            error += " (" + said + ")";
+        return nullptr;
     }
     auto* s = new Session;
     s->client = c;
-    s->wake = &wake_;
+    s->wake = &wake;
+    if (onPipeWire()) s->messagesPerCycle = kPipeWireMessagesPerCycle;
     jack_set_process_callback(c, &JackClient::onProcess, s);
     jack_on_info_shutdown(c, &JackClient::onShutdown, s);
     jack_set_port_registration_callback(c, &JackClient::onPortRegistration, s);
@@ -177,23 +185,59 @@ bool JackClient::open() {
     jack_set_buffer_size_callback(c, &JackClient::onBufferSize, s);
     jack_set_xrun_callback(c, &JackClient::onXrun, s);
     if (jack_activate(c) != 0) {
-        lastError_ = "JACK: the client could not be activated";
+        error = "JACK: the client could not be activated";
         jack_client_close(c);
         delete s;
-        return false;
+        return nullptr;
     }
     s->bufferSize.store(jack_get_buffer_size(c), std::memory_order_relaxed);
     s->sampleRate = jack_get_sample_rate(c);
+    return s;
+}
+
+void JackClient::adopt(Session* s) {
+    closeSession();
     session_ = s;
     ++sessionNumber_;
     lastError_.clear();
+}
+
+bool JackClient::open() {
+    if (alive()) return true;
+    if (opener_.joinable()) return false; // a background attempt is under way
+    tried_ = true;
+    lastTry_ = std::chrono::steady_clock::now();
+    Session* s = openSession(wake_, lastError_);
+    if (s == nullptr) return false;
+    adopt(s);
     return true;
 }
 
 bool JackClient::retry(std::chrono::milliseconds interval) {
     if (alive()) return true;
-    if (tried_ && std::chrono::steady_clock::now() - lastTry_ < interval) return false;
-    return open();
+    if (opener_.joinable()) {
+        if (!openerDone_.load(std::memory_order_acquire)) return false;
+        opener_.join();
+        if (opened_ != nullptr) {
+            adopt(opened_);
+            opened_ = nullptr;
+            return true;
+        }
+        lastError_ = openerError_;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (tried_ && now - lastTry_ < interval) return false;
+    tried_ = true;
+    lastTry_ = now;
+    // Opening and activating a client takes a server round trip and a few cycles: done on a
+    // thread of its own, so that the GUI thread goes on; the wake tells when it is done.
+    openerDone_.store(false, std::memory_order_relaxed);
+    opener_ = std::thread([this] {
+        opened_ = openSession(wake_, openerError_);
+        openerDone_.store(true, std::memory_order_release);
+        wake_.signal();
+    });
+    return false;
 }
 
 std::vector<std::string> JackClient::destinations() const {
@@ -349,7 +393,7 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
             slot.lastMode = mode;
         }
         if (mode == JackPortSlot::Free) {
-            writeRing(slot, buffer);
+            writeRing(slot, buffer, s->messagesPerCycle);
             continue;
         }
         const bool connected = mode != JackPortSlot::Lost && jack_port_connected(slot.port) > 0;
@@ -358,12 +402,12 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
             if (slot.connectedCycles >= kSettleCycles &&
                 slot.mode.compare_exchange_strong(mode, JackPortSlot::Deliver)) {
                 slot.lastMode = JackPortSlot::Deliver;
-                writeRing(slot, buffer);
+                writeRing(slot, buffer, s->messagesPerCycle);
                 wake = true;
             }
         } else if (mode == JackPortSlot::Deliver && connected) {
             slot.unconnectedCycles = 0;
-            writeRing(slot, buffer);
+            writeRing(slot, buffer, s->messagesPerCycle);
         } else if (mode == JackPortSlot::Deliver && ++slot.unconnectedCycles < kLostCycles) {
             // Some servers show a connection as gone for a cycle while it stays: the messages
             // wait for the next cycle instead of going nowhere.

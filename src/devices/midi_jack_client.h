@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline constexpr const char* kJackClientName = "Korvane";
@@ -68,11 +69,13 @@ public:
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
 
-    // Connects to the running server (never starts one). False with lastError() saying why.
+    // Connects to the running server (never starts one), waiting for it. False with
+    // lastError() saying why.
     bool open();
     // Alive: connected and the server has not shut us down. Safe from any thread.
     bool alive() const;
-    // Opens a new session when the server died or never ran, at most once per `interval`.
+    // When the server died or never ran: starts a new session on a thread of its own, at most
+    // once per `interval`, and takes it up once it is made (the wake tells). Never waits.
     bool retry(std::chrono::milliseconds interval);
     uint32_t session() const { return sessionNumber_; }
     const std::string& lastError() const { return lastError_; }
@@ -121,6 +124,8 @@ private:
     static int onBufferSize(jack_nframes_t frames, void* session);
     static int onXrun(void* session);
     void closeSession();
+    static Session* openSession(MidiWake& wake, std::string& error);
+    void adopt(Session* session);
 
     MidiWake& wake_;
     Session* session_ = nullptr; // owned; buried instead of freed when the server died
@@ -128,6 +133,10 @@ private:
     std::string lastError_;
     std::chrono::steady_clock::time_point lastTry_{};
     bool tried_ = false;
+    std::thread opener_; // a session being opened in the background
+    std::atomic<bool> openerDone_{false};
+    Session* opened_ = nullptr; // what it made, for the GUI thread to take up
+    std::string openerError_;
 };
 
 // "server not running", "name taken", ... from a status libjack returned.

@@ -50,7 +50,7 @@ void start(MidiState& s) {
         s.started = true;
         s.alsa.open();
     }
-    if (!s.jack.alive()) s.jack.retry(std::chrono::milliseconds(0));
+    if (!s.jack.alive()) s.jack.open();
     s.jackWasAlive = s.jack.alive();
     ensureMidiEventPump();
 }
