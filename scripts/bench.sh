@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --test
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$root/build" -j "$(nproc)" \
-    --target korvane_bench_core korvane_bench_monitor korvane_bench_midi korvane_bench_joystick \
+    --target korvane_bench_core korvane_bench_monitor korvane_bench_midi korvane_bench_midi_reconnect korvane_bench_joystick \
     korvane_bench_profile korvane_bench_synth
 echo "== translation (one movement event, one button event)"
 "$root/build/bench/core/korvane_bench_core"
@@ -13,6 +13,8 @@ echo "== MIDI monitor: what its tap adds per message"
 "$root/build/bench/core/korvane_bench_monitor"
 echo "== MIDI: midiOutShortMsg to the bytes in a JACK client"
 "$root/build/bench/devices/korvane_bench_midi"
+echo "== MIDI: sends while destinations and the server restart; the rate at which drops begin"
+"$root/build/bench/devices/korvane_bench_midi_reconnect"
 echo "== joystick: latency to the GUI thread, CPU and wakeups"
 SDL_JOYSTICK_DISABLE_UDEV=1 "$root/build/bench/devices/korvane_bench_joystick"
 echo "== profile: the reads of a start-up (default and 50 MB profile) and a save"

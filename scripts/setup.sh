@@ -16,7 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libx11-dev x11-utils
   desktop-file-utils appstream dpkg-dev file binutils man-db
-  pipewire wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
+  pipewire pipewire-jack wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )
 case "${1:-}" in
 --test) packages+=("${test_packages[@]}") ;;

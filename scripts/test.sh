@@ -12,6 +12,9 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DB
 cmake --build "$root/build" -j "$jobs"
 echo "== tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 300
+echo "== the JACK tests again, on PipeWire's JACK (private D-Bus session and runtime directory)"
+"$root/tests/support/pipewire_session.sh" \
+    ctest --test-dir "$root/build" --output-on-failure -L jack --timeout 300
 
 echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer; no GUI)"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

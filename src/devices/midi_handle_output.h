@@ -23,10 +23,14 @@ private:
 struct MidiDiagnostics {
     bool alsaLive = false;
     bool jackLive = false;
-    std::string openDestination; // the output opened last and still open; empty when none
-    bool connected = false;      // that destination is reachable now
-    uint64_t droppedMessages = 0;
-    std::string lastError; // the MIDI system's own last message, if any
+    std::string openDestination;      // the output opened last and still open; empty when none
+    bool connected = false;           // that destination is reachable now
+    bool disconnectedOutside = false; // another program removed its connection; left so
+    uint64_t deliveredMessages = 0;   // by that output, to the MIDI system
+    uint64_t undeliveredMessages = 0; // accepted by that output but not delivered
+    uint64_t droppedMessages = 0;     // given up by the translation after refusals
+    uint64_t jackXruns = 0;           // late cycles of the JACK server since our client joined
+    std::string lastError;            // the MIDI system's own last message, if any
 };
 
 MidiDiagnostics midiDiagnostics();

@@ -22,6 +22,8 @@ enum : MMRESULT {
     MIDIERR_NOTREADY = 67,    // destination gone; reconnects when it comes back
     MIDIERR_NOJACK = 80,      // the JACK server is not running
     MIDIERR_BADMESSAGE = 81,  // the short message is not valid MIDI
+    MIDIERR_BUSY = 82,        // more messages in flight than the port can carry; try again
+    MIDIERR_DISCONNECTED = 83, // another program disconnected the output; left so
     JOYERR_UNPLUGGED = 167,   // no joystick connected
     JOYERR_NOCANDO = 166,     // capture could not be established
 };
@@ -48,9 +50,12 @@ MMRESULT midiOutReset(HMIDIOUT handle);
 MMRESULT midiOutClose(HMIDIOUT handle);
 // Non-zero when `error` has no text.
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, uint32_t textSize);
-// The MIDI functions above are meant for one thread (the GUI thread); they never throw and
-// never block for long. midiOutGetNumDevs takes a fresh list of destinations; the device numbers
-// of midiOutGetDevCaps and midiOutOpen refer to the list taken last.
+// The MIDI functions above are meant for one thread (the GUI thread); they never throw.
+// midiOutShortMsg never waits: it hands the message over or refuses it. Reconnecting and the
+// lists follow the MIDI system's own events, handled on the GUI thread (midi_layer.h).
+// midiOutClose waits at most a few cycles for what was accepted to be delivered.
+// midiOutGetNumDevs takes a fresh list of destinations; the device numbers of midiOutGetDevCaps
+// and midiOutOpen refer to the list taken last.
 
 // Joystick 0 is the first joystick SDL knows. While captured, `receiver` gets JoyMessage events
 // (joymessage.h) posted to it, handled on its thread in order.

@@ -63,9 +63,11 @@ TEST_F(MidiJack, RefusesMalformedMessagesWithoutDisturbingTheOthers) {
         EXPECT_EQ(midiOutShortMsg(handle, bad), MIDIERR_BADMESSAGE) << std::hex << bad;
     }
     EXPECT_EQ(midiOutShortMsg(handle, pack(0x80, 0x3C, 0x00)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(2, 5s));
-    EXPECT_FALSE(probe.waitForEvents(3, 100ms)) << "a refused message reached the destination";
-    EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00}}));
+    // A marker after them: whatever reached the destination arrived before it.
+    EXPECT_EQ(midiOutShortMsg(handle, pack(0xBF, 0x77, 0x01)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(3, 5s));
+    EXPECT_EQ(probe.messages(),
+              (std::vector<Bytes>{{0x90, 0x3C, 0x40}, {0x80, 0x3C, 0x00}, {0xBF, 0x77, 0x01}}));
     EXPECT_NE(errorText(MIDIERR_BADMESSAGE).find("not valid MIDI"), std::string::npos);
 }
 
@@ -157,7 +159,7 @@ TEST_F(MidiJack, VirtualPortSendsToWhoeverConnects) {
     ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
     const std::string port = midiDiagnostics().openDestination;
     EXPECT_NE(port.find("Korvane"), std::string::npos) << port;
-    EXPECT_EQ(port.substr(port.find(':')), ":Korvane");
+    EXPECT_EQ(port, "Korvane:midi_out");
 
     HMIDIOUT second = 0;
     EXPECT_EQ(midiOutOpen(&second, *id, 0, 0, 0), MMSYSERR_ALLOCATED);

@@ -68,6 +68,38 @@ TEST_F(MidiServerRestart, SendsFailWhileTheServerIsGoneAndResumeWhenItIsBack) {
     handle = 0;
 }
 
+TEST_F(MidiServerRestart, AResetOnAFullOutputKeepsTheNotesItCouldNotEndForTheNextOne) {
+    ASSERT_TRUE(probe.open());
+    const auto id = findDevice(probe.portFullName());
+    ASSERT_TRUE(id.has_value());
+    ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutShortMsg(handle, pack(0xBF, 0x77, 1)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    probe.clear();
+
+    // With the server frozen nothing leaves the ring: fill it until the output refuses.
+    server.pause();
+    ASSERT_EQ(midiOutShortMsg(handle, pack(0x90, 60, 100)), 0u);
+    ASSERT_EQ(midiOutShortMsg(handle, pack(0x91, 61, 100)), 0u);
+    std::size_t fillers = 0;
+    while (fillers < 1'000'000 && midiOutShortMsg(handle, pack(0xB5, 1, 0)) == 0)
+        ++fillers;
+    EXPECT_EQ(midiOutReset(handle), MIDIERR_BUSY);
+    server.resume();
+    ASSERT_TRUE(probe.waitForEvents(2 + fillers, 10s));
+    probe.clear();
+
+    // The two notes are still known: this reset ends them, then the controllers.
+    ASSERT_EQ(midiOutReset(handle), MMSYSERR_NOERROR);
+    std::vector<Bytes> expected = {{0x80, 60, 0}, {0x81, 61, 0}};
+    for (uint8_t ch = 0; ch < 16; ++ch) {
+        expected.push_back({static_cast<uint8_t>(0xB0 | ch), 64, 0});
+        expected.push_back({static_cast<uint8_t>(0xB0 | ch), 123, 0});
+    }
+    ASSERT_TRUE(probe.waitForEvents(expected.size(), 5s));
+    EXPECT_EQ(probe.messages(), expected);
+}
+
 TEST_F(MidiServerRestart, VirtualPortComesBackWithTheServer) {
     const auto id = findDevice("Korvane (virtual port)");
     ASSERT_TRUE(id.has_value());

@@ -1,6 +1,7 @@
 // Small helpers shared by the MIDI tests.
 #pragma once
 
+#include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
 
 #include <chrono>
@@ -32,14 +33,17 @@ inline std::string errorText(MMRESULT e) {
     return text;
 }
 
-// Repeats `attempt` until it gives true or the timeout runs out.
+// Repeats `attempt` until it gives true or the timeout runs out. Between attempts the MIDI
+// layer handles its events, as the GUI thread's event loop would.
 inline bool eventually(const std::function<bool()>& attempt,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
+        midiProcessEvents();
         if (attempt()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    midiProcessEvents();
     return attempt();
 }
 

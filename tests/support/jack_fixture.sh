@@ -18,6 +18,15 @@ stop_server() {
     rm -f "$pidfile"
 }
 
+# Inside tests/support/pipewire_session.sh the server is PipeWire's, already running.
+if [ -n "${KORVANE_JACK_IS_PIPEWIRE:-}" ]; then
+    case "$action" in
+    start) jack_lsp >/dev/null 2>&1 && echo "PipeWire's JACK runs" && exit 0
+           echo "PipeWire's JACK does not answer" >&2; exit 1 ;;
+    *) exit 0 ;;
+    esac
+fi
+
 case "$action" in
 start)
     mkdir -p "$dir"

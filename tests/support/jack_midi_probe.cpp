@@ -106,7 +106,9 @@ bool JackMidiProbe::open() {
     Impl& d = *impl_;
     d.client = openClient(d.clientName.c_str(), {});
     if (d.client == nullptr) return false;
-    d.ring = jack_ringbuffer_create(1 << 18);
+    d.ring = jack_ringbuffer_create(1 << 23); // room for a benchmark's burst
+    // Touched now, so that the process callback never waits for a page of it.
+    if (d.ring != nullptr) std::memset(d.ring->buf, 0, d.ring->size);
     d.port = jack_port_register(d.client, d.portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                 JackPortIsInput, 0);
     if (d.port == nullptr || jack_set_process_callback(d.client, &Impl::process, &d) != 0 ||
@@ -143,6 +145,15 @@ bool JackMidiProbe::connectFrom(const std::string& source) {
     if (!isOpen()) return false;
     const int r = jack_connect(impl_->client, source.c_str(), portFullName().c_str());
     return r == 0 || r == EEXIST;
+}
+
+bool JackMidiProbe::disconnectFrom(const std::string& source) {
+    if (!isOpen()) return false;
+    return jack_disconnect(impl_->client, source.c_str(), portFullName().c_str()) == 0;
+}
+
+int JackMidiProbe::connectionCount() const {
+    return isOpen() ? jack_port_connected(impl_->port) : 0;
 }
 
 bool JackMidiProbe::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) {
@@ -245,6 +256,14 @@ bool JackServerProcess::startOnce(std::chrono::milliseconds timeout) {
     }
     stop();
     return false;
+}
+
+void JackServerProcess::pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void JackServerProcess::resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 void JackServerProcess::stop() {

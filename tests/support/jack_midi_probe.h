@@ -40,6 +40,10 @@ public:
 
     // Connects `source` (a "client:port" output) to our port.
     bool connectFrom(const std::string& source);
+    // Removes that connection, as a patchbay would.
+    bool disconnectFrom(const std::string& source);
+    // How many ports are connected to ours now.
+    int connectionCount() const;
 
     // Waits until at least `count` events have been recorded since the last clear().
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout);
@@ -62,6 +66,9 @@ public:
     ~JackServerProcess(); // stops the server
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void stop();
+    // Freezes and thaws the server process (no cycles run meanwhile).
+    void pause();
+    void resume();
     bool running() const { return pid_ > 0; }
     const std::string& name() const { return name_; }
 

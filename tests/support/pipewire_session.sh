@@ -1,44 +1,38 @@
 #!/usr/bin/env bash
-# Runs a command beside a private PipeWire with its PulseAudio server and a null sink
-# "korvane_test" as the default sink (nothing reaches a sound card). Run it under
-# dbus-run-session:   dbus-run-session -- pipewire_session.sh COMMAND [ARGS...]
+# Runs a command against PipeWire's JACK: PipeWire and WirePlumber in a D-Bus session of their
+# own with a private XDG_RUNTIME_DIR (no sound card needed; PipeWire's dummy driver runs the
+# graph), the command under pw-jack. The JACK test fixture then uses this server instead of
+# starting jackd (KORVANE_JACK_IS_PIPEWIRE).
+#   tests/support/pipewire_session.sh ctest --test-dir build -L jack
 set -u
-runtime=$(mktemp -d /tmp/korvane-pw.XXXXXX)
-export XDG_RUNTIME_DIR=$runtime PIPEWIRE_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse
-# Nothing of the user's (or of another session's) configuration and saved state.
-export XDG_CONFIG_HOME=$runtime/config XDG_STATE_HOME=$runtime/state
-unset PULSE_SERVER
-# No JACK server for the command: the synth must take the PulseAudio road.
-export JACK_DEFAULT_SERVER=korvane-no-jack-$$ JACK_NO_START_SERVER=1
-pids=()
+if [ -z "${KORVANE_PIPEWIRE_INNER:-}" ]; then
+    export KORVANE_PIPEWIRE_INNER=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/korvane-pipewire.XXXXXX)
+chmod 700 "$XDG_RUNTIME_DIR"
+log="$XDG_RUNTIME_DIR/log"
+pipewire >"$log.pipewire" 2>&1 &
+pw=$!
+wp=
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    [ -n "$wp" ] && kill "$wp" 2>/dev/null
+    kill "$pw" 2>/dev/null
     wait 2>/dev/null
-    rm -rf "$runtime"
+    rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
-pipewire >"$runtime/pipewire.log" 2>&1 & pids+=($!)
-wireplumber >"$runtime/wireplumber.log" 2>&1 & pids+=($!)
-pipewire-pulse >"$runtime/pipewire-pulse.log" 2>&1 & pids+=($!)
-# pactl makes the pulse folder when it finds none, and pipewire-pulse gives up when the folder
-# appears under it while it starts: wait for its socket before asking anything.
-for _ in $(seq 300); do [ -S "$runtime/pulse/native" ] && break; sleep 0.1; done
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-if ! pactl info >"$runtime/pactl.log" 2>&1; then
-    echo "the PulseAudio server of PipeWire did not start" >&2
-    tail -n 40 "$runtime"/*.log >&2
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+if [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; then
+    echo "PipeWire did not start; its log:" >&2
+    cat "$log.pipewire" >&2
     exit 1
 fi
-# Loading the sink can fail ("Not supported") while PipeWire is still starting up: try again.
-have_sink() { pactl list short sinks 2>/dev/null | grep -q korvane_test; }
-for _ in $(seq 100); do
-    have_sink && break
-    pactl load-module module-null-sink sink_name=korvane_test >/dev/null 2>&1
-    have_sink || sleep 0.1
-done
-if ! have_sink || ! pactl set-default-sink korvane_test; then
-    echo "the null sink korvane_test could not be made" >&2
-    tail -n 40 "$runtime"/*.log >&2
-    exit 1
-fi
-"$@"
+wireplumber >"$log.wireplumber" 2>&1 &
+wp=$!
+for _ in $(seq 100); do pw-jack jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+
+export KORVANE_JACK_IS_PIPEWIRE=1 JACK_NO_START_SERVER=1
+pw-jack "$@"

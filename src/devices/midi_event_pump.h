@@ -1,0 +1,5 @@
+// Where a Qt application runs, makes the layer watch its own event descriptors on the
+// application's thread (once; a no-op elsewhere or without an application).
+#pragma once
+
+void ensureMidiEventPump();

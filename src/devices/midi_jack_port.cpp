@@ -1,0 +1,177 @@
+#include "midi_jack_port.h"
+
+JackOutputPort::JackOutputPort(JackClient& client, std::string destination)
+    : client_(client), destination_(std::move(destination)) {}
+
+JackOutputPort::~JackOutputPort() {
+    close();
+}
+
+bool JackOutputPort::attach() {
+    slot_ = client_.addPort(kJackPortName, ownName_);
+    session_ = client_.session();
+    connections_.clear();
+    toDestination_ = false;
+    awaitingDestination_ = true;
+    disconnectedOutside_ = false;
+    if (slot_ == nullptr) {
+        lastError_ = client_.lastError();
+        return false;
+    }
+    if (isVirtual()) slot_->mode.store(JackPortSlot::Free, std::memory_order_release);
+    return true;
+}
+
+void JackOutputPort::detach() {
+    if (slot_ == nullptr) return;
+    deliveredBefore_ += slot_->delivered.load(std::memory_order_relaxed);
+    droppedBefore_ += slot_->dropped.load(std::memory_order_relaxed);
+    if (!client_.alive() && slot_->ring) droppedBefore_ += slot_->ring->size();
+    client_.removePort(slot_);
+    slot_ = nullptr;
+}
+
+MMRESULT JackOutputPort::open() {
+    if (!client_.alive() && !client_.open()) {
+        lastError_ = client_.lastError();
+        return MIDIERR_NOJACK;
+    }
+    if (!isVirtual() && !client_.hasPort(destination_)) {
+        lastError_ = "JACK: " + destination_ + " is gone";
+        return MIDIERR_NOTREADY;
+    }
+    if (!attach()) return MMSYSERR_ERROR;
+    if (isVirtual()) return MMSYSERR_NOERROR;
+    if (!client_.connect(ownName_, destination_)) {
+        lastError_ = client_.lastError();
+        detach();
+        return MMSYSERR_ALLOCATED;
+    }
+    toDestination_ = true;
+    awaitingDestination_ = false;
+    destinationIdentity_ = client_.portIdentity(destination_);
+    slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT JackOutputPort::send(const uint8_t* bytes, std::size_t size) {
+    if (slot_ == nullptr || !client_.alive()) return MIDIERR_NOJACK;
+    const int mode = slot_->mode.load(std::memory_order_acquire);
+    if (mode == JackPortSlot::Lost)
+        return disconnectedOutside_ ? MIDIERR_DISCONNECTED : MIDIERR_NOTREADY;
+    if (mode == JackPortSlot::Hold && slot_->ring->size() >= kHeldLimit) return MIDIERR_BUSY;
+    uint32_t message = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        message |= uint32_t{bytes[i]} << (8 * i);
+    return slot_->ring->push(message) ? MMSYSERR_NOERROR : MIDIERR_BUSY;
+}
+
+void JackOutputPort::close() {
+    if (slot_ == nullptr) return;
+    const int mode = slot_->mode.load(std::memory_order_acquire);
+    // What was accepted goes out first: a few cycles at most.
+    if (mode != JackPortSlot::Lost) client_.drain(slot_, mode == JackPortSlot::Hold ? 6 : 3);
+    detach();
+}
+
+bool JackOutputPort::connected() const {
+    if (slot_ == nullptr || !client_.alive()) return false;
+    return isVirtual() || toDestination_ || !connections_.empty();
+}
+
+void JackOutputPort::updateMode() {
+    if (slot_ == nullptr || isVirtual()) return;
+    const int mode = slot_->mode.load(std::memory_order_acquire);
+    const bool any = toDestination_ || !connections_.empty();
+    if (any && mode == JackPortSlot::Lost) {
+        slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
+    } else if (!any && mode != JackPortSlot::Lost) {
+        // What is still in the ring was meant for the connection that went: never sent later.
+        slot_->staleBefore.store(slot_->ring->pushed(), std::memory_order_release);
+        slot_->mode.store(JackPortSlot::Lost, std::memory_order_release);
+    }
+}
+
+bool JackOutputPort::waiting() const {
+    return judgeAt_.has_value();
+}
+
+bool JackOutputPort::follow(const JackClient::Events& events) {
+    const bool before = connected();
+    if (events.serverGone || !client_.alive()) {
+        detach();
+        connections_.clear();
+        toDestination_ = false;
+        return before != connected();
+    }
+    if (slot_ == nullptr || session_ != client_.session()) {
+        slot_ = nullptr; // a slot of a dead session is left to it
+        if (!attach()) return before != connected();
+    }
+    for (const auto& ev : events.connections) {
+        if (ev.source != ownName_ || ev.destination.empty()) continue;
+        if (ev.connected)
+            connections_.insert(ev.destination);
+        else
+            connections_.erase(ev.destination);
+        if (ev.destination != destination_) continue;
+        if (ev.connected) {
+            toDestination_ = true;
+            disconnectedOutside_ = false;
+            judgeAt_.reset();
+        } else if (toDestination_) {
+            // Some servers remove the connections of a client that closes before its ports:
+            // it was another program's doing only if the destination is still there a moment
+            // later.
+            toDestination_ = false;
+            judgeAt_ = std::chrono::steady_clock::now() + kJudgeDelay;
+        }
+    }
+    for (auto it = connections_.begin(); it != connections_.end();)
+        it = client_.hasPort(*it) ? std::next(it) : connections_.erase(it);
+    if (!isVirtual()) {
+        // A destination that went (or went and came back as a new port, which is all some
+        // servers let us see) is connected again; one that stayed is left as the patchbay put it.
+        const uint64_t identity = client_.portIdentity(destination_);
+        if (identity == 0 || identity != destinationIdentity_) {
+            toDestination_ = false;
+            disconnectedOutside_ = false;
+            awaitingDestination_ = true;
+            judgeAt_.reset();
+        } else if (judgeAt_ && std::chrono::steady_clock::now() >= *judgeAt_) {
+            disconnectedOutside_ = true;
+            judgeAt_.reset();
+        }
+        if (identity != 0 && awaitingDestination_ && !toDestination_) {
+            awaitingDestination_ = false;
+            destinationIdentity_ = identity;
+            if (client_.connect(ownName_, destination_)) {
+                toDestination_ = true;
+                slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
+            } else {
+                lastError_ = client_.lastError();
+            }
+        }
+        updateMode();
+    }
+    return before != connected();
+}
+
+MidiPortStatus JackOutputPort::status() const {
+    MidiPortStatus s;
+    s.serverAlive = client_.alive();
+    s.connected = connected();
+    s.disconnectedOutside = disconnectedOutside_;
+    s.delivered = deliveredBefore_;
+    s.dropped = droppedBefore_;
+    if (slot_ != nullptr && s.serverAlive) {
+        s.delivered += slot_->delivered.load(std::memory_order_relaxed);
+        s.dropped += slot_->dropped.load(std::memory_order_relaxed);
+    }
+    s.lastError = lastError_;
+    return s;
+}
+
+std::string JackOutputPort::name() const {
+    return isVirtual() ? ownName_ : destination_;
+}

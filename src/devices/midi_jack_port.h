@@ -1,0 +1,66 @@
+// A JACK output port of ours: connected to one destination, or (no destination) the virtual
+// port that other programs connect to. Sending only pushes into the port's ring; the process
+// callback of our client delivers it (midi_jack_client.h).
+//
+// The port follows its connections: when the destination goes, sends are refused from then on
+// and what was still in flight is counted as dropped; when a port of that name is back, it is
+// connected again and the first messages are held until the connection is in effect. A
+// connection that another program removed while the destination stays is left removed (the
+// patchbay is obeyed); connections that others add to more destinations are used as well.
+#pragma once
+
+#include "midi_jack_client.h"
+#include "midi_output_port.h"
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+
+inline constexpr const char* kJackPortName = "midi_out";
+
+class JackOutputPort final : public MidiOutputPort {
+public:
+    // Messages held while a new connection comes into effect; more are refused.
+    static constexpr std::size_t kHeldLimit = 256;
+    // How long the destination must stay after its connection went for that to count as another
+    // program's disconnect.
+    static constexpr std::chrono::milliseconds kJudgeDelay{100};
+
+    JackOutputPort(JackClient& client, std::string destination);
+    ~JackOutputPort() override;
+
+    MMRESULT open() override;
+    MMRESULT send(const uint8_t* bytes, std::size_t size) override;
+    MMRESULT reset() override { return MMSYSERR_NOERROR; }
+    void close() override;
+    MidiPortStatus status() const override;
+    std::string name() const override;
+
+    // Brings the port up to date with what the client reported (GUI thread). True when its
+    // connected state changed.
+    bool follow(const JackClient::Events& events);
+    // True while follow() should run again soon without an event (a disconnect to be judged).
+    bool waiting() const;
+
+private:
+    bool isVirtual() const { return destination_.empty(); }
+    bool connected() const;
+    bool attach();
+    void detach();
+    void updateMode();
+
+    JackClient& client_;
+    std::string destination_;
+    JackPortSlot* slot_ = nullptr;
+    uint32_t session_ = 0;
+    std::string ownName_;
+    bool toDestination_ = false;      // our connection to the destination stands
+    bool awaitingDestination_ = true; // connect as soon as the destination is there
+    bool disconnectedOutside_ = false;
+    uint64_t destinationIdentity_ = 0; // of the destination port we connected to
+    std::optional<std::chrono::steady_clock::time_point> judgeAt_; // a disconnect to be judged
+    std::set<std::string> connections_; // every port ours is connected to, as JACK reported
+    uint64_t deliveredBefore_ = 0, droppedBefore_ = 0; // of earlier sessions
+    std::string lastError_;
+};

@@ -1,0 +1,213 @@
+// The MIDI layer follows its connections on a real JACK server: destinations that go and come
+// back, connections that a patchbay removes or adds, and what the owner is told.
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
+#include "devices/mmsystem.h"
+#include "jack_midi_probe.h"
+#include "midi_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+using namespace korvane::test;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr const char* kOurPort = "Korvane:midi_out";
+
+class MidiJackFollow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(jackServerRuns()) << "the JACK fixture server is not running";
+        ASSERT_TRUE(probe.open());
+    }
+    void TearDown() override {
+        midiSetChangeHandler({});
+        if (handle != 0) midiOutClose(handle);
+    }
+    void open() {
+        const auto id = findDevice(probe.portFullName());
+        ASSERT_TRUE(id.has_value()) << "no output for " << probe.portFullName();
+        ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
+    }
+    MMRESULT send(uint32_t m) { return midiOutShortMsg(handle, m); }
+
+    JackMidiProbe probe{"in", "kf" + std::to_string(getpid())};
+    HMIDIOUT handle = 0;
+};
+
+TEST_F(MidiJackFollow, FindsDestinationsByFullNameAndTellsTheirSystem) {
+    const uint32_t n = midiOutGetNumDevs();
+    const auto id = midiOutFindDestination(probe.portFullName());
+    ASSERT_TRUE(id.has_value());
+    MidiDestinationInfo info;
+    ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
+    EXPECT_EQ(info.fullName, probe.portFullName());
+    EXPECT_EQ(info.api, MidiApiKind::Jack);
+    EXPECT_FALSE(info.isVirtual);
+    const auto virtualPort = midiOutFindDestination("Korvane (virtual port)");
+    ASSERT_TRUE(virtualPort.has_value());
+    ASSERT_EQ(midiOutGetDestination(*virtualPort, &info), MMSYSERR_NOERROR);
+    EXPECT_TRUE(info.isVirtual);
+    EXPECT_EQ(info.fullName, kOurPort);
+    EXPECT_EQ(midiOutGetDestination(n, &info), MMSYSERR_BADDEVICEID);
+    EXPECT_FALSE(midiOutFindDestination("nobody:nothing").has_value());
+}
+
+TEST_F(MidiJackFollow, AnOpenThatFailsSaysWhy) {
+    const auto id = findDevice(probe.portFullName());
+    ASSERT_TRUE(id.has_value());
+    probe.close();
+    HMIDIOUT h = 0;
+    // Gone, or (where the server still shows the port for a moment) refusing the connection.
+    const MMRESULT r = midiOutOpen(&h, *id, 0, 0, 0);
+    EXPECT_TRUE(r == MIDIERR_NOTREADY || r == MMSYSERR_ALLOCATED) << r;
+    const std::string text = errorText(r);
+    EXPECT_NE(text.find(probe.portFullName()), std::string::npos) << text;
+}
+
+TEST_F(MidiJackFollow, APatchbayDisconnectIsNoticedAndRespected) {
+    open();
+    ASSERT_EQ(send(pack(0x90, 1, 1)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(probe.disconnectFrom(kOurPort));
+
+    // Refused at once; told apart from a destination that closes once it has stayed a moment.
+    MMRESULT failure = 0;
+    ASSERT_TRUE(eventually([&] { return (failure = send(pack(0x90, 2, 2))) != 0; }));
+    EXPECT_TRUE(failure == MIDIERR_NOTREADY || failure == MIDIERR_DISCONNECTED) << failure;
+    ASSERT_TRUE(eventually([&] { return send(pack(0x90, 2, 2)) == MIDIERR_DISCONNECTED; }));
+    EXPECT_NE(errorText(MIDIERR_DISCONNECTED).find("disconnected"), std::string::npos);
+    // The layer has handled the disconnect: it did not connect again behind the patchbay's back.
+    midiProcessEvents();
+    EXPECT_TRUE(midiDiagnostics().disconnectedOutside);
+    EXPECT_FALSE(midiDiagnostics().connected);
+    EXPECT_EQ(probe.connectionCount(), 0);
+    EXPECT_EQ(send(pack(0x90, 3, 3)), MIDIERR_DISCONNECTED);
+
+    // Connected again from outside: used at once, and the first message accepted arrives.
+    // (A message accepted just before the disconnect took effect may still come first.)
+    ASSERT_TRUE(probe.connectFrom(kOurPort));
+    ASSERT_TRUE(eventually([&] { return send(pack(0x90, 4, 4)) == 0; }));
+    ASSERT_TRUE(eventually([&] {
+        const auto got = probe.messages();
+        return !got.empty() && got.back() == Bytes{0x90, 4, 4};
+    }));
+    EXPECT_TRUE(midiDiagnostics().connected);
+    EXPECT_FALSE(midiDiagnostics().disconnectedOutside);
+}
+
+TEST_F(MidiJackFollow, ConnectionsMadeFromOutsideToMoreDestinationsAreServed) {
+    open();
+    JackMidiProbe second{"in", "kg" + std::to_string(getpid())};
+    ASSERT_TRUE(second.open());
+    ASSERT_TRUE(second.connectFrom(kOurPort));
+    ASSERT_TRUE(eventually([&] { return second.connectionCount() == 1; }));
+    ASSERT_EQ(send(pack(0xB2, 7, 99)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(second.waitForEvents(1, 5s));
+    EXPECT_EQ(second.messages(), (std::vector<Bytes>{{0xB2, 7, 99}}));
+
+    // Our own destination removed by a patchbay: the other connection still carries messages.
+    ASSERT_TRUE(probe.disconnectFrom(kOurPort));
+    ASSERT_TRUE(eventually([&] { return midiDiagnostics().disconnectedOutside; }));
+    second.clear();
+    ASSERT_EQ(send(pack(0xB2, 7, 98)), 0u);
+    ASSERT_TRUE(second.waitForEvents(1, 5s));
+    EXPECT_EQ(second.messages(), (std::vector<Bytes>{{0xB2, 7, 98}}));
+}
+
+TEST_F(MidiJackFollow, TheFirstMessageAfterEveryReconnectArrives) {
+    open();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        probe.close();
+        ASSERT_TRUE(eventually([&] { return send(pack(0x90, 1, 1)) != 0; }));
+        ASSERT_TRUE(probe.open());
+        probe.clear();
+        const uint32_t first = pack(0x91, static_cast<uint8_t>(round), 1);
+        ASSERT_TRUE(eventually([&] { return send(first) == 0; }));
+        ASSERT_TRUE(probe.waitForEvents(1, 5s));
+        EXPECT_EQ(probe.messages().front(), (Bytes{0x91, static_cast<uint8_t>(round), 1}));
+    }
+}
+
+// Message i of a stream carries i in its data bytes (and in the channel above 16383).
+uint32_t numbered(uint32_t i) {
+    return pack(static_cast<uint8_t>(0xB0 | ((i >> 14) & 0x0F)), i & 0x7F, (i >> 7) & 0x7F);
+}
+uint32_t numberOf(const Bytes& b) {
+    return uint32_t(b[0] & 0x0F) << 14 | uint32_t(b[2]) << 7 | b[1];
+}
+
+TEST_F(MidiJackFollow, EveryAcceptedMessageArrivesOrIsCountedWhenTheDestinationCloses) {
+    open();
+    const uint64_t undeliveredBefore = midiDiagnostics().undeliveredMessages;
+    std::atomic<bool> closed{false};
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::thread closer([&] {
+        while (probe.events().size() < 2000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        probe.close();
+        closed = true;
+    });
+    uint32_t sent = 0;
+    // A stream of about 100,000 messages a second until the destination is gone.
+    while (std::chrono::steady_clock::now() < deadline) {
+        const MMRESULT r = send(numbered(sent));
+        if (r == MMSYSERR_NOERROR)
+            ++sent;
+        else if (closed)
+            break;
+        const auto until = std::chrono::steady_clock::now() + 10us;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    closer.join();
+    ASSERT_GE(probe.messages().size(), 2000u)
+        << "the stream did not get through: " << sent << " accepted, delivered "
+        << midiDiagnostics().deliveredMessages << ", undelivered "
+        << midiDiagnostics().undeliveredMessages;
+    ASSERT_TRUE(eventually([&] { return !midiDiagnostics().connected; }));
+    const auto got = probe.messages();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(numberOf(got[i]), i) << "message " << i << " arrived out of order or not at all";
+    const uint64_t undelivered = midiDiagnostics().undeliveredMessages - undeliveredBefore;
+    // Messages handed to JACK in the very cycle in which the destination went may go nowhere;
+    // everything else arrived or was counted.
+    const uint64_t unaccounted = sent - got.size() - undelivered;
+    EXPECT_LE(unaccounted, 600u) << sent << " accepted, " << got.size() << " arrived, "
+                                 << undelivered << " counted as undelivered";
+    std::printf("accepted %u, arrived %zu, counted undelivered %llu, unaccounted %llu\n", sent,
+                got.size(), static_cast<unsigned long long>(undelivered),
+                static_cast<unsigned long long>(unaccounted));
+}
+
+TEST_F(MidiJackFollow, TheOwnerIsToldOfDestinationsAndOfTheOutputsConnection) {
+    open();
+    std::vector<MidiChange> changes;
+    midiSetChangeHandler([&](const MidiChange& c) { changes.push_back(c); });
+    auto seen = [&](MidiChange::Kind kind, bool connected) {
+        for (const auto& c : changes)
+            if (c.kind == kind && (kind == MidiChange::Destinations ||
+                                   (c.handle == handle && c.connected == connected)))
+                return true;
+        return false;
+    };
+    probe.close();
+    ASSERT_TRUE(eventually([&] { return seen(MidiChange::Output, false); }));
+    EXPECT_TRUE(seen(MidiChange::Destinations, false));
+    EXPECT_FALSE(findDevice(probe.portFullName()).has_value());
+    changes.clear();
+    ASSERT_TRUE(probe.open());
+    ASSERT_TRUE(eventually([&] { return seen(MidiChange::Output, true); }));
+    EXPECT_TRUE(seen(MidiChange::Destinations, false));
+    EXPECT_TRUE(findDevice(probe.portFullName()).has_value());
+}
+
+} // namespace
