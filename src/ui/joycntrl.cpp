@@ -285,6 +285,8 @@ void TJoyCntrl::connectHandlers() {
                 [this, s] { evScrollBar(s, QAbstractSlider::SliderNoAction, s->value()); });
     }
     connect(OutPuts, &QComboBox::activated, this, &TJoyCntrl::OutPutsChange);
+    for (QComboBox* l : {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts})
+        l->installEventFilter(this);
     for (TSpinEdit* s : {Resolution, Period})
         connect(s, &TSpinEdit::valueChanged, this, [this, s] { SpinChange(s); });
     connect(Start, &TBiSwitch::movedToStart, this, &TJoyCntrl::cmStart);

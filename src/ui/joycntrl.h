@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 class QToolButton;
 class TAboutBox;
 struct ButtonResult;
@@ -51,6 +52,16 @@ public:
     bool Running = false;
     HMIDIOUT hMidiOut = 0;
     bool initDone() const { return initDone_; }
+    // The switch is at Start with an output chosen, but no joystick could be captured yet:
+    // the window tries again until one is there or the switch goes back to Stop.
+    bool waitingForJoystick() const { return waiting_; }
+    // Values for the labels Test/Test1 that are not on the screen yet (they are shown at screen
+    // rate, not per event).
+    bool labelsPending() const { return pendingMask_ != 0; }
+
+    // A close that no one can answer (a signal, a session ending): the same steps as closing the
+    // window, with every error on standard error instead of a message box.
+    void closeUnattended();
 
     // The controls, named as in the design (objectName is the same name).
     QGroupBox* HControl;
@@ -129,6 +140,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -146,7 +158,17 @@ private:
     // The open output for the translation, nullptr while none is open.
     ShortMessageOutput* currentOutput();
     bool establishCapture();
+    // Releases joystick capture and drops the joystick messages already queued for the window,
+    // so nothing is translated after a stop.
+    void releaseCapture();
+    // Capture failed with the switch at Start: say so and keep trying; and the way back.
+    void startWaiting(MMRESULT reason);
+    void startJoystickWatch();
+    void stopWaiting();
+    void checkJoystick();
+    void showNoJoystick(bool shown);
     void showValue(QLabel* label, const QString& text);
+    void flushLabels();
     void showButtonResult(const ButtonResult& result);
     // A modal box with a single OK, owned by `owner` (the window when null), announced first.
     void showMessage(const QString& caption, const QString& text, int icon,
@@ -156,6 +178,13 @@ private:
 
     std::string iniOverride_;
     bool initDone_ = false;
+    bool unattended_ = false;
+    bool waiting_ = false;
+    bool noJoystickShown_ = false;
+    QTimer* joystickWatch_ = nullptr;
+    QTimer* labelTimer_ = nullptr;
+    QString pendingText_[2];
+    unsigned pendingMask_ = 0;
     MidiHandleOutput output_;
     HelpContextHandler helpContext_;
 };

@@ -5,13 +5,38 @@
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/spinedit.h"
 
+#include "devices/joystick_service.h"
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// How often the window looks for a joystick while it waits for one, or watches it while running.
+constexpr int kJoystickWatchMs = 200;
+// The labels Test/Test1 follow the stick at about the rate a screen shows.
+constexpr int kLabelRefreshMs = 16;
+
+const QString kStartHint = QStringLiteral("Start/Stop");
+
+QString captureFailure(MMRESULT e) {
+    if (e == JOYERR_UNPLUGGED)
+        return QStringLiteral("No joystick is connected. Korvane starts as soon as one is plugged "
+                              "in; move the switch to Stop to stop waiting.");
+    return QStringLiteral("The joystick could not be captured (error %1): another program may "
+                          "hold it, or the joystick service is not available. Korvane keeps "
+                          "trying while the switch is at Start.")
+        .arg(e);
+}
+
+} // namespace
 
 void TJoyCntrl::setMidiOut(HMIDIOUT handle) {
     hMidiOut = handle;
@@ -77,6 +102,13 @@ void TJoyCntrl::ShowMidiError(const char* caption, MMRESULT error, QWidget* owne
 }
 
 void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon, QWidget* owner) {
+    if (unattended_) {
+        // No one is there to answer a box: the message goes to standard error.
+        std::fprintf(
+            stderr, "korvane: %s %s\n", caption.trimmed().toLocal8Bit().constData(),
+            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
+        return;
+    }
     emit messageBoxShown(caption, text);
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text, QMessageBox::Ok,
                     owner ? owner : this);
@@ -86,19 +118,100 @@ void TJoyCntrl::showMessage(const QString& caption, const QString& text, int ico
 bool TJoyCntrl::establishCapture() {
     const MMRESULT e = joySetCapture(this, 0, Globals.JoyPeriod, true);
     joySetThreshold(0, Globals.JoyResolution);
+    if (e != MMSYSERR_NOERROR && !Start->pOn()) {
+        startWaiting(e);
+    } else if (e == MMSYSERR_NOERROR) {
+        stopWaiting();
+        startJoystickWatch();
+    }
     return e == MMSYSERR_NOERROR;
+}
+
+void TJoyCntrl::releaseCapture() {
+    joyReleaseCapture(0);
+    // Nothing is posted after the release returns; what was posted before is not handled.
+    QCoreApplication::removePostedEvents(this, JoyMessage::eventType());
+}
+
+void TJoyCntrl::startJoystickWatch() {
+    if (!joystickWatch_) {
+        joystickWatch_ = new QTimer(this);
+        joystickWatch_->setInterval(kJoystickWatchMs);
+        connect(joystickWatch_, &QTimer::timeout, this, &TJoyCntrl::checkJoystick);
+    }
+    joystickWatch_->start();
+}
+
+void TJoyCntrl::startWaiting(MMRESULT reason) {
+    waiting_ = true;
+    Start->setToolTip(captureFailure(reason));
+    showNoJoystick(true);
+    startJoystickWatch();
+}
+
+void TJoyCntrl::stopWaiting() {
+    if (waiting_) Start->setToolTip(kStartHint);
+    waiting_ = false;
+    showNoJoystick(false);
+    if (joystickWatch_ && !Running) joystickWatch_->stop();
+}
+
+void TJoyCntrl::checkJoystick() {
+    if (waiting_) {
+        // Plugged in while the switch is still at Start: as if the switch had been moved now.
+        if (Start->pOn() || OutPuts->currentIndex() == 0) {
+            stopWaiting();
+            return;
+        }
+        if (joySetCapture(this, 0, Globals.JoyPeriod, true) != MMSYSERR_NOERROR) return;
+        joySetThreshold(0, Globals.JoyResolution);
+        Running = true;
+        stopWaiting();
+        KorvaneGlobals& g = Globals;
+        g.AxisX.Stop = xPause->isChecked();
+        g.AxisY.Stop = yPause->isChecked();
+        return;
+    }
+    if (!Running) {
+        joystickWatch_->stop();
+        showNoJoystick(false);
+        return;
+    }
+    // Unplugged while running: the same word until it is back (capture resumes by itself).
+    const bool open = joystickServiceState().joystickOpen;
+    if (open == noJoystickShown_) {
+        showNoJoystick(!open);
+        if (open)
+            Start->setToolTip(kStartHint);
+        else
+            Start->setToolTip(captureFailure(JOYERR_UNPLUGGED));
+    }
+}
+
+void TJoyCntrl::showNoJoystick(bool shown) {
+    if (shown == noJoystickShown_) return;
+    noJoystickShown_ = shown;
+    // The values come back with the next event.
+    showValue(Test, shown ? QStringLiteral("No joystick") : QString());
+    flushLabels();
 }
 
 void TJoyCntrl::cmStart() {
     if (OutPuts->currentIndex() == 0) {
         Start->setPOn(true);
+        stopWaiting();
         return;
     }
-    if (!Running) {
+    if (waiting_) {
+        // Back to Stop while waiting for a joystick: stop waiting, stay stopped.
+        stopWaiting();
+        Start->setPOn(true);
+    } else if (!Running) {
         Running = establishCapture();
     } else {
         Running = false;
-        joyReleaseCapture(0);
+        releaseCapture();
+        showNoJoystick(false);
     }
     KorvaneGlobals& g = Globals;
     g.AxisX.Stop = xPause->isChecked() || !Running;
@@ -125,7 +238,7 @@ void TJoyCntrl::evPause(QObject* sender) {
 void TJoyCntrl::SpinChange(QObject* sender) {
     const int tag = tagOf(sender);
     if (tag != 12 && tag != 13) return;
-    if (Running) joyReleaseCapture(0);
+    if (Running) releaseCapture();
     if (tag == 12)
         Globals.JoyResolution = static_cast<uint16_t>(Resolution->value());
     else
@@ -145,13 +258,36 @@ void TJoyCntrl::PanicClick() {
 }
 
 void TJoyCntrl::showValue(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->adjustSize();
+    // The MIDI has gone out already; the label shows the latest value at the next refresh.
+    const int i = label == Test ? 0 : 1;
+    pendingText_[i] = text;
+    pendingMask_ |= 1u << i;
+    if (!labelTimer_) {
+        labelTimer_ = new QTimer(this);
+        labelTimer_->setSingleShot(true);
+        labelTimer_->setInterval(kLabelRefreshMs);
+        connect(labelTimer_, &QTimer::timeout, this, &TJoyCntrl::flushLabels);
+    }
+    if (!labelTimer_->isActive()) labelTimer_->start();
+}
+
+void TJoyCntrl::flushLabels() {
+    QLabel* labels[2] = {Test, Test1};
+    for (int i = 0; i < 2; ++i) {
+        if (!(pendingMask_ & (1u << i))) continue;
+        if (labels[i]->text() != pendingText_[i]) {
+            labels[i]->setText(pendingText_[i]);
+            labels[i]->adjustSize();
+        }
+    }
+    pendingMask_ = 0;
+    if (labelTimer_) labelTimer_->stop();
 }
 
 void TJoyCntrl::MMJoy1Move(JoyMessage& message) {
     message.Result = 0;
     const MoveResult r = translateMove(Globals, currentOutput(), message.LParam);
+    if (noJoystickShown_) showNoJoystick(false);
     if (r.x) showValue(Test, QString::number(*r.x));
     if (r.y) showValue(Test1, QString::number(*r.y));
 }
@@ -168,6 +304,7 @@ void TJoyCntrl::MMJoy1ButtonDown(JoyMessage& message) {
     message.Result = 0;
     const ButtonResult r =
         translateButtons(Globals, currentOutput(), message.WParam, ButtonEdge::Press);
+    if (noJoystickShown_) showNoJoystick(false);
     showButtonResult(r);
 }
 
@@ -197,4 +334,11 @@ bool TJoyCntrl::event(QEvent* e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+bool TJoyCntrl::eventFilter(QObject* watched, QEvent* e) {
+    // A wheel over a closed drop-down list does nothing: it would switch the output or the
+    // definition while playing. An open list gets its wheel events on its popup, not here.
+    if (e->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) return true;
+    return QWidget::eventFilter(watched, e);
 }

@@ -190,9 +190,15 @@ void TJoyCntrl::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void TJoyCntrl::closeUnattended() {
+    unattended_ = true;
+    close();
+}
+
 void TJoyCntrl::Close() {
+    stopWaiting();
     if (Running) {
-        joyReleaseCapture(0);
+        releaseCapture();
         Running = false;
     }
     CloseOutput();
@@ -221,7 +227,7 @@ void TJoyCntrl::Close() {
 
 TJoyCntrl::~TJoyCntrl() {
     // Nothing may keep posting to a window that is gone, nor keep a port open for it.
-    if (Running) joyReleaseCapture(0);
+    if (Running) releaseCapture();
     if (hMidiOut != 0) {
         midiOutReset(hMidiOut);
         midiOutClose(hMidiOut);

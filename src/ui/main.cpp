@@ -1,13 +1,23 @@
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "devices/joystick_service.h"
+#include "ui/display_check.h"
 #include "ui/joycntrl.h"
+#include "ui/signal_close.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
 #include <QPointer>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    signal_close::install();
+    if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setWindowIcon(korvaneIcon(KorvaneIcon::Program));
@@ -21,6 +31,17 @@ int main(int argc, char** argv) {
         QPointer<TAboutBox> AboutBox = new TAboutBox(&JoyCntrl);
         AboutBox->hide();
         JoyCntrl.setAboutBox(AboutBox);
+
+        // A signal closes the window as the window manager would, with no box to answer.
+        bool closing = false;
+        signal_close::watch(&JoyCntrl, [&JoyCntrl, &closing](int) {
+            if (closing) return;
+            closing = true;
+            while (QWidget* modal = QApplication::activeModalWidget())
+                if (!modal->close()) break;
+            JoyCntrl.closeUnattended();
+            QApplication::quit();
+        });
 
         rc = QApplication::exec();
         // The window may own the box; if it does not, it goes here.
