@@ -103,10 +103,12 @@ void TJoyCntrl::ShowMidiError(const char* caption, MMRESULT error, QWidget* owne
 
 void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon, QWidget* owner) {
     if (unattended_) {
-        // No one is there to answer a box: the message goes to standard error.
-        std::fprintf(
-            stderr, "korvane: %s %s\n", caption.trimmed().toLocal8Bit().constData(),
-            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
+        // No one is there to answer a box: the message goes to standard error, on one line.
+        QString line = caption.trimmed();
+        if (line.endsWith(QLatin1Char(':'))) line.chop(1);
+        line = (line == QStringLiteral("Korvane") ? QString() : line + QStringLiteral(": ")) +
+               QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
         return;
     }
     emit messageBoxShown(caption, text);

@@ -94,13 +94,13 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     // Unplugged while running: the held button goes up, then the same word; replug resumes.
     ASSERT_TRUE(stick_.detach());
     QCoreApplication::sendPostedEvents(&w, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Test->text() == QStringLiteral("No joystick"); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.Test->text() == QStringLiteral("No joystick"); }, 5000));
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x40, 0x00}}));
     EXPECT_TRUE(w.Running);
     ASSERT_TRUE(stick_.attach());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Test->text() != QStringLiteral("No joystick"); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.Test->text() != QStringLiteral("No joystick"); }, 5000));
     setButtons(true, false);
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x40, 0x7F}}));
     EXPECT_EQ(w.Test->text(), QStringLiteral("On"));
