@@ -9,6 +9,10 @@
 
 #include "ui/widgets/spinedit.h"
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace {
 
 Messages panicBytes() {
@@ -55,6 +59,11 @@ TEST_F(E2eTest, MessagesQueuedBeforeEveryReleaseAreDropped) {
         const uint64_t before = posted();
         ASSERT_TRUE(stick_.setAxes(VirtualJoystick::toSdl(65535), VirtualJoystick::toSdl(0)));
         ASSERT_TRUE(stick_.setButtons(true, false));
+        // The movement may wait for the next tick of the period: wait for it without running
+        // the window's event loop, so both stay queued.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (posted() < before + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(posted(), before + 2);
 
         row.release(*this, w);
