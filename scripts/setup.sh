@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev librtmidi-dev libasound2-dev
   jackd2 libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxcb1-dev x11-utils
+  xvfb xauth libx11-dev libxcb1-dev x11-utils xdotool
   fonts-dejavu-core
 )
 

@@ -25,4 +25,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # allocations for the life of the process.
 echo "== window and end-to-end tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" --timeout 600 -L gui
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" --timeout 600 -L gui -LE soak

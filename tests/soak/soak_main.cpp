@@ -116,7 +116,7 @@ private:
         char text[16];
         std::snprintf(text, sizeof text, "BF 77 %02X", v);
         const std::string expected = text;
-        const auto until = Clock::now() + 20s;
+        const auto until = Clock::now() + 10s;
         // Sent again until it arrives: a destination that just came back may take a moment.
         while (Clock::now() < until) {
             midiOutShortMsg(w_->hMidiOut, 0xBFu | 0x77u << 8 | uint32_t{v} << 16);
