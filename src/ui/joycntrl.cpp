@@ -119,10 +119,13 @@ int helpContextOf(const QObject* control) {
 }
 
 TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
+    : TJoyCntrl(Globals, std::move(iniFileName), parent) {}
+
+TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
+      g_(records), iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
     setObjectName(QStringLiteral("JoyCntrl"));
     QFont base = font();
     base.setPixelSize(kFontPixels);

@@ -2,6 +2,7 @@
 // the command column. It is the receiver of the joystick messages.
 #pragma once
 
+#include "core/records.h"
 #include "devices/joymessage.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
@@ -35,7 +36,11 @@ int helpContextOf(const QObject* control);
 class TJoyCntrl : public QWidget {
     Q_OBJECT
 public:
-    // iniFileName: the profile to use; empty means the one the program locates beside itself.
+    // records: the definitions, assignments and settings the window works on (the process-wide
+    // ones unless a test gives its own); iniFileName: the profile to use, empty for the one the
+    // program locates beside itself.
+    explicit TJoyCntrl(KorvaneGlobals& records, std::string iniFileName = {},
+                       QWidget* parent = nullptr);
     explicit TJoyCntrl(std::string iniFileName = {}, QWidget* parent = nullptr);
     ~TJoyCntrl() override;
 
@@ -50,6 +55,7 @@ public:
     void selectOutput(int index);
 
     bool Running = false;
+    // The open output, 0 when none: the one record of it that every send reads.
     HMIDIOUT hMidiOut = 0;
     bool initDone() const { return initDone_; }
     // The switch is at Start with an output chosen, but no joystick could be captured yet:
@@ -100,11 +106,6 @@ public:
 
     TAboutBox* AboutBox = nullptr;
 
-signals:
-    // Raised right before a message box is shown modally (its caption and text), so a test
-    // can see what the user was told and dismiss the box.
-    void messageBoxShown(const QString& caption, const QString& text);
-
 public slots:
     // The small handlers: each acts on the sender's Tag and ignores any other Tag.
     void evScrollBar(QObject* sender, int scrollCode, int position);
@@ -154,9 +155,6 @@ private:
     void setTabOrderAsDesigned();
     void connectHandlers();
 
-    void setMidiOut(HMIDIOUT handle);
-    // The open output for the translation, nullptr while none is open.
-    ShortMessageOutput* currentOutput();
     bool establishCapture();
     // Releases joystick capture and drops the joystick messages already queued for the window,
     // so nothing is translated after a stop.
@@ -176,6 +174,7 @@ private:
     void Close();
     void helpForFocus();
 
+    KorvaneGlobals& g_;
     std::string iniOverride_;
     bool initDone_ = false;
     bool unattended_ = false;
@@ -185,6 +184,5 @@ private:
     QTimer* labelTimer_ = nullptr;
     QString pendingText_[2];
     unsigned pendingMask_ = 0;
-    MidiHandleOutput output_;
     HelpContextHandler helpContext_;
 };

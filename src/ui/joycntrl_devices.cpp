@@ -38,17 +38,6 @@ QString captureFailure(MMRESULT e) {
 
 } // namespace
 
-void TJoyCntrl::setMidiOut(HMIDIOUT handle) {
-    hMidiOut = handle;
-    output_.setHandle(handle);
-}
-
-ShortMessageOutput* TJoyCntrl::currentOutput() {
-    if (hMidiOut == 0) return nullptr; // the translation then does nothing at all
-    if (output_.handle() != hMidiOut) output_.setHandle(hMidiOut);
-    return &output_;
-}
-
 void TJoyCntrl::SetupOutputs() {
     const uint32_t n = midiOutGetNumDevs();
     for (uint32_t i = 0; i < n; ++i) {
@@ -71,13 +60,13 @@ void TJoyCntrl::OutPutsChange() {
     HMIDIOUT handle = 0;
     const MMRESULT e = midiOutOpen(&handle, static_cast<uint32_t>(selected - 1), 0, 0, 0);
     if (e != MMSYSERR_NOERROR) {
-        setMidiOut(0);
+        hMidiOut = 0;
         ShowMidiError("MidiOutPut error: ", e, this);
         // From code: OutPutsChange does not run again.
         OutPuts->setCurrentIndex(0);
         return;
     }
-    setMidiOut(handle);
+    hMidiOut = handle;
 }
 
 void TJoyCntrl::CloseOutput() {
@@ -87,7 +76,7 @@ void TJoyCntrl::CloseOutput() {
     if (reset != MMSYSERR_NOERROR) ShowMidiError("midiOutReset", reset, this);
     const MMRESULT closed = midiOutClose(handle);
     // Forgotten before any message box: nothing may send to a closed port meanwhile.
-    setMidiOut(0);
+    hMidiOut = 0;
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
 
@@ -111,15 +100,14 @@ void TJoyCntrl::showMessage(const QString& caption, const QString& text, int ico
         std::fprintf(stderr, "korvane: %s\n", line.toLocal8Bit().constData());
         return;
     }
-    emit messageBoxShown(caption, text);
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text, QMessageBox::Ok,
                     owner ? owner : this);
     box.exec();
 }
 
 bool TJoyCntrl::establishCapture() {
-    const MMRESULT e = joySetCapture(this, 0, Globals.JoyPeriod, true);
-    joySetThreshold(0, Globals.JoyResolution);
+    const MMRESULT e = joySetCapture(this, 0, g_.JoyPeriod, true);
+    joySetThreshold(0, g_.JoyResolution);
     if (e != MMSYSERR_NOERROR && !Start->pOn()) {
         startWaiting(e);
     } else if (e == MMSYSERR_NOERROR) {
@@ -165,11 +153,11 @@ void TJoyCntrl::checkJoystick() {
             stopWaiting();
             return;
         }
-        if (joySetCapture(this, 0, Globals.JoyPeriod, true) != MMSYSERR_NOERROR) return;
-        joySetThreshold(0, Globals.JoyResolution);
+        if (joySetCapture(this, 0, g_.JoyPeriod, true) != MMSYSERR_NOERROR) return;
+        joySetThreshold(0, g_.JoyResolution);
         Running = true;
         stopWaiting();
-        KorvaneGlobals& g = Globals;
+        KorvaneGlobals& g = g_;
         g.AxisX.Stop = xPause->isChecked();
         g.AxisY.Stop = yPause->isChecked();
         return;
@@ -215,7 +203,7 @@ void TJoyCntrl::cmStart() {
         releaseCapture();
         showNoJoystick(false);
     }
-    KorvaneGlobals& g = Globals;
+    KorvaneGlobals& g = g_;
     g.AxisX.Stop = xPause->isChecked() || !Running;
     g.AxisY.Stop = yPause->isChecked() || !Running;
     selectDefinition(g.Sliders, g.SliderCount, XControllers->currentIndex(), g.AxisX.Def);
@@ -227,10 +215,10 @@ void TJoyCntrl::cmStart() {
 void TJoyCntrl::evPause(QObject* sender) {
     switch (tagOf(sender)) {
     case 106:
-        Globals.AxisX.Stop = xPause->isChecked() || !Running;
+        g_.AxisX.Stop = xPause->isChecked() || !Running;
         break;
     case 206:
-        Globals.AxisY.Stop = yPause->isChecked() || !Running;
+        g_.AxisY.Stop = yPause->isChecked() || !Running;
         break;
     default:
         break;
@@ -242,9 +230,9 @@ void TJoyCntrl::SpinChange(QObject* sender) {
     if (tag != 12 && tag != 13) return;
     if (Running) releaseCapture();
     if (tag == 12)
-        Globals.JoyResolution = static_cast<uint16_t>(Resolution->value());
+        g_.JoyResolution = static_cast<uint16_t>(Resolution->value());
     else
-        Globals.JoyPeriod = static_cast<uint16_t>(Period->value());
+        g_.JoyPeriod = static_cast<uint16_t>(Period->value());
     if (Running) Running = establishCapture();
 }
 
@@ -252,9 +240,9 @@ void TJoyCntrl::PanicClick() {
     if (!Running) return;
     // Reset all controllers on every channel; the port stays open. With no port open the
     // sends are refused and given up on within the sender's bound.
-    output_.setHandle(hMidiOut);
+    MidiHandleOutput output(hMidiOut);
     for (uint8_t c = 0; c < 16; ++c)
-        sendShortWithRetry(output_, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
+        sendShortWithRetry(output, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
     Start->setPOn(true);
     cmStart();
 }
@@ -288,7 +276,8 @@ void TJoyCntrl::flushLabels() {
 
 void TJoyCntrl::MMJoy1Move(JoyMessage& message) {
     message.Result = 0;
-    const MoveResult r = translateMove(Globals, currentOutput(), message.LParam);
+    MidiHandleOutput output(hMidiOut);
+    const MoveResult r = translateMove(g_, hMidiOut ? &output : nullptr, message.LParam);
     if (noJoystickShown_) showNoJoystick(false);
     if (r.x) showValue(Test, QString::number(*r.x));
     if (r.y) showValue(Test1, QString::number(*r.y));
@@ -304,16 +293,18 @@ void TJoyCntrl::showButtonResult(const ButtonResult& r) {
 
 void TJoyCntrl::MMJoy1ButtonDown(JoyMessage& message) {
     message.Result = 0;
+    MidiHandleOutput output(hMidiOut);
     const ButtonResult r =
-        translateButtons(Globals, currentOutput(), message.WParam, ButtonEdge::Press);
+        translateButtons(g_, hMidiOut ? &output : nullptr, message.WParam, ButtonEdge::Press);
     if (noJoystickShown_) showNoJoystick(false);
     showButtonResult(r);
 }
 
 void TJoyCntrl::MMJoy1ButtonUp(JoyMessage& message) {
     message.Result = 0;
+    MidiHandleOutput output(hMidiOut);
     const ButtonResult r =
-        translateButtons(Globals, currentOutput(), message.WParam, ButtonEdge::Release);
+        translateButtons(g_, hMidiOut ? &output : nullptr, message.WParam, ButtonEdge::Release);
     showButtonResult(r);
 }
 

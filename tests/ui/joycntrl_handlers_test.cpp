@@ -380,3 +380,18 @@ TEST_F(JoyCntrlHandlers, AWheelOverAClosedListChangesNothing) {
     EXPECT_EQ(w.hMidiOut, 0u);
     EXPECT_TRUE(boxes_->boxes.empty()) << "no output was opened";
 }
+
+TEST_F(JoyCntrlHandlers, AWindowGivenItsOwnRecordsLeavesTheProcessWideOnesAlone) {
+    writeProfile(definitions() + QStringLiteral("[HorisontalAxis]\r\nxChannel=4\r\n"));
+    auto mine = std::make_unique<KorvaneGlobals>();
+    TJoyCntrl w(*mine, iniPath_.toStdString());
+    w.show();
+    EXPECT_EQ(mine->AxisX.Channel, 3);
+    EXPECT_EQ(mine->SliderCount, 2);
+    EXPECT_EQ(Globals.SliderCount, 0);
+    QTest::mouseClick(w.xRev, Qt::LeftButton);
+    EXPECT_TRUE(mine->AxisX.Reverse);
+    EXPECT_FALSE(Globals.AxisX.Reverse);
+    EXPECT_EQ(mine->IniFileName, iniPath_.toStdString());
+    EXPECT_EQ(Globals.IniFileName, "korvane.ini");
+}

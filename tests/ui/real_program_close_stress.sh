@@ -30,10 +30,17 @@ read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$display"
 
 export JACK_DEFAULT_SERVER="korvane-close-$$" JACK_NO_START_SERVER=1
-jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
-    </dev/null >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 || fail "jackd: $(cat "$work/jackd.log")"
+# Servers started at the same moment by other tests can make a start fail: try again.
+for attempt in 1 2 3; do
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+        </dev/null >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && break
+    kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    jack_pid=
+    sleep 1
+done
+[ -n "$jack_pid" ] || fail "jackd: $(cat "$work/jackd.log")"
 # A destination that stays for the whole run.
 jack_midi_dump >"$work/sink.log" 2>&1 </dev/null &
 sink_pid=$!
