@@ -17,9 +17,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -207,6 +209,17 @@ int Soak::run() {
                 "[Button1]\r\nb1ControllerID=0\r\nb1Channel=1\r\n"
                 "[Button2]\r\nb2ControllerID=1\r\nb2Channel=3\r\n");
     }
+    // No one answers a message box here: each one is closed and counted as a failure.
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            CHECK(false, "message box \"%s\": %s", qPrintable(box->windowTitle()),
+                  qPrintable(box->text()));
+            box->accept();
+        }
+    });
+    boxes.start(5);
     auto window = std::make_unique<TJoyCntrl>(ini.toStdString());
     w_ = window.get();
     w_->show();
