@@ -126,10 +126,11 @@ private:
         }
         return false;
     }
+    // Whether `l` arrived since the last sustainSince() (markers repeat after 128).
     bool lastLineIs(const std::string& l) {
         const auto all = lines();
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (*it == l) return true;
+        for (std::size_t i = seen_; i < all.size(); ++i)
+            if (all[i] == l) return true;
         return false;
     }
     // The sustain messages the destination received since the last call.
