@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kJoystickWatchMs = 200;
 // The labels Test/Test1 follow the stick at about the rate a screen shows.
 constexpr int kLabelRefreshMs = 16;
+// Where the labels Test and Test1 start.
+constexpr int kLabelX = 384;
 
 const QString kStartHint = QStringLiteral("Start/Stop");
 
@@ -268,6 +271,10 @@ void TJoyCntrl::flushLabels() {
         if (labels[i]->text() != pendingText_[i]) {
             labels[i]->setText(pendingText_[i]);
             labels[i]->adjustSize();
+            // A text wider than the room right of the column ("No joystick") is moved left
+            // just enough to be read whole; values stay at their place.
+            const int x = std::min(kLabelX, width() - labels[i]->width());
+            if (labels[i]->x() != x) labels[i]->move(x, labels[i]->y());
         }
     }
     pendingMask_ = 0;

@@ -88,6 +88,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     EXPECT_FALSE(w.Start->pOn()) << "the switch stays at Start";
     EXPECT_TRUE(w.waitingForJoystick());
     EXPECT_EQ(w.Test->text(), QStringLiteral("No joystick"));
+    EXPECT_LE(w.Test->geometry().right(), w.width() - 1) << "the word is read whole";
     EXPECT_TRUE(w.Start->toolTip().contains(QStringLiteral("No joystick is connected")))
         << w.Start->toolTip().toStdString();
 
