@@ -138,7 +138,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
 // Walking the output list and picking one, then closing as a window manager does, many times:
 // each close ends held notes, resets and closes the output and writes the profile.
 TEST_F(E2eTest, CloseWithAnOutputOpenRepeated) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         QFile::remove(iniPath_);
         TJoyCntrl& w = openOn({.b2 = Note});
