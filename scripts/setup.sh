@@ -8,13 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsdl2-dev librtmidi-dev libasound2-dev libjack-jackd2-dev
+  libx11-dev libxcb1-dev
   libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core
 )
 test_packages=(
   clang-format jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libx11-dev x11-utils
+  xvfb xauth x11-utils xdotool
   desktop-file-utils appstream dpkg-dev file binutils man-db
   pipewire pipewire-jack wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )

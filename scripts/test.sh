@@ -16,10 +16,16 @@ echo "== the JACK tests again, on PipeWire's JACK (private D-Bus session and run
 "$root/tests/support/pipewire_session.sh" \
     ctest --test-dir "$root/build" --output-on-failure -L jack --timeout 300
 
-echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer; no GUI)"
+echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=OFF -DKORVANE_BENCH=OFF -DBUILD_TESTING=ON
+    -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=ON -DKORVANE_BENCH=OFF -DBUILD_TESTING=ON
 cmake --build "$root/build-sanitize" -j "$jobs"
 echo "== tests under the sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" --timeout 600 -LE gui
+# The window, the real program and the end-to-end tests: every memory and undefined-behaviour
+# fault fails them; leaks are not counted here, as Qt, fontconfig and the X libraries keep
+# allocations for the life of the process.
+echo "== window and end-to-end tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" --timeout 600 -L gui -LE soak

@@ -118,7 +118,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
 
 void DefinitionsWindow::refresh() {
     const int keep = list->currentItem() ? list->currentItem()->text(KeyColumn).toInt() : -1;
-    ProfileCheck checked = checkProfile(Globals.IniFileName);
+    ProfileCheck checked = checkProfile(workshop_.window().records().IniFileName);
     // In the order the program reads them; keys it never reads last, in file order.
     std::stable_sort(checked.keys.begin(), checked.keys.end(),
                      [](const KeyCheck& a, const KeyCheck& b) {
@@ -142,7 +142,7 @@ void DefinitionsWindow::refresh() {
     }
     if (!checked.readable)
         verdict->setText(QStringLiteral("The profile %1 cannot be read: %2")
-                             .arg(QString::fromStdString(Globals.IniFileName),
+                             .arg(QString::fromStdString(workshop_.window().records().IniFileName),
                                   QString::fromStdString(checked.reason)));
     list->blockSignals(false);
 }
@@ -156,7 +156,7 @@ void DefinitionsWindow::takeSelected() {
 }
 
 void DefinitionsWindow::newDefinition() {
-    const ProfileCheck checked = checkProfile(Globals.IniFileName);
+    const ProfileCheck checked = checkProfile(workshop_.window().records().IniFileName);
     for (int k = 1; k <= 127; ++k) {
         bool used = false;
         for (const KeyCheck& c : checked.keys)
@@ -192,7 +192,7 @@ void DefinitionsWindow::showVerdict() {
 
 QString DefinitionsWindow::valueOfKey(int number) const {
     char buffer[4096];
-    Profile(Globals.IniFileName)
+    Profile(workshop_.window().records().IniFileName)
         .ReadIniString("Controllers", std::to_string(number), "", buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
 }
@@ -205,7 +205,7 @@ bool DefinitionsWindow::save() {
 
     const int number = key->value();
     const DefinitionCheck before = checkDefinitionLine(valueOfKey(number).toStdString());
-    Profile profile(Globals.IniFileName);
+    Profile profile(workshop_.window().records().IniFileName);
     const SaveResult saved = profile.writeValues({{"Controllers", std::to_string(number), text}});
     if (!saved.ok) {
         verdict->setText(

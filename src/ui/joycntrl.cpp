@@ -120,10 +120,13 @@ int helpContextOf(const QObject* control) {
 }
 
 TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
+    : TJoyCntrl(Globals, std::move(iniFileName), parent) {}
+
+TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
+      g_(records), iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
     setObjectName(QStringLiteral("JoyCntrl"));
     QFont base = font();
     base.setPixelSize(kFontPixels);
@@ -287,6 +290,8 @@ void TJoyCntrl::connectHandlers() {
                 [this, s] { evScrollBar(s, QAbstractSlider::SliderNoAction, s->value()); });
     }
     connect(OutPuts, &QComboBox::activated, this, &TJoyCntrl::OutPutsChange);
+    for (QComboBox* l : {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts})
+        l->installEventFilter(this);
     for (TSpinEdit* s : {Resolution, Period})
         connect(s, &TSpinEdit::valueChanged, this, [this, s] { SpinChange(s); });
     connect(Start, &TBiSwitch::movedToStart, this, &TJoyCntrl::cmStart);

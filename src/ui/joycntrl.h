@@ -2,6 +2,7 @@
 // the command column. It is the receiver of the joystick messages.
 #pragma once
 
+#include "core/records.h"
 #include "devices/joymessage.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
@@ -18,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 class QToolButton;
 class TAboutBox;
 struct ButtonResult;
@@ -35,7 +37,11 @@ int helpContextOf(const QObject* control);
 class TJoyCntrl : public QWidget {
     Q_OBJECT
 public:
-    // iniFileName: the profile to use; empty means the one the program locates beside itself.
+    // records: the definitions, assignments and settings the window works on (the process-wide
+    // ones unless a test gives its own); iniFileName: the profile to use, empty for the one the
+    // program locates beside itself.
+    explicit TJoyCntrl(KorvaneGlobals& records, std::string iniFileName = {},
+                       QWidget* parent = nullptr);
     explicit TJoyCntrl(std::string iniFileName = {}, QWidget* parent = nullptr);
     ~TJoyCntrl() override;
 
@@ -50,8 +56,19 @@ public:
     void selectOutput(int index);
 
     bool Running = false;
+    // The open output, 0 when none: the one record of it that every send reads.
     HMIDIOUT hMidiOut = 0;
     bool initDone() const { return initDone_; }
+    // The switch is at Start with an output chosen, but no joystick could be captured yet:
+    // the window tries again until one is there or the switch goes back to Stop.
+    bool waitingForJoystick() const { return waiting_; }
+    // Values for the labels Test/Test1 that are not on the screen yet (they are shown at screen
+    // rate, not per event).
+    bool labelsPending() const { return pendingMask_ != 0; }
+
+    // A close that no one can answer (a signal, a session ending): the same steps as closing the
+    // window, with every error on standard error instead of a message box.
+    void closeUnattended();
 
     // The controls, named as in the design (objectName is the same name).
     QGroupBox* HControl;
@@ -90,11 +107,6 @@ public:
 
     TAboutBox* AboutBox = nullptr;
 
-signals:
-    // Raised right before a message box is shown modally (its caption and text), so a test
-    // can see what the user was told and dismiss the box.
-    void messageBoxShown(const QString& caption, const QString& text);
-
 public slots:
     // The small handlers: each acts on the sender's Tag and ignores any other Tag.
     void evScrollBar(QObject* sender, int scrollCode, int position);
@@ -127,6 +139,8 @@ public:
     // The definitions window and the MIDI monitor (workshop.h), and the output they tap.
     Workshop* workshop() const { return workshop_; }
     ShortMessageOutput& deviceOutput() { return output_; }
+    // The definitions, assignments and settings the window works on.
+    KorvaneGlobals& records() { return g_; }
 
     void MMJoy1Move(JoyMessage& message);
     void MMJoy1ButtonDown(JoyMessage& message);
@@ -134,6 +148,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -147,21 +162,41 @@ private:
     void setTabOrderAsDesigned();
     void connectHandlers();
 
-    void setMidiOut(HMIDIOUT handle);
-    // The open output for the translation, nullptr while none is open.
-    ShortMessageOutput* currentOutput();
     bool establishCapture();
+    // Releases joystick capture and drops the joystick messages already queued for the window,
+    // so nothing is translated after a stop.
+    void releaseCapture();
+    // Capture failed with the switch at Start: say so and keep trying; and the way back.
+    void startWaiting(MMRESULT reason);
+    void startJoystickWatch();
+    void stopWaiting();
+    void checkJoystick();
+    void showNoJoystick(bool shown);
     void showValue(QLabel* label, const QString& text);
+    void flushLabels();
     void showButtonResult(const ButtonResult& result);
+    // The output the translation sends to: nullptr while none is open, the MIDI monitor's tap
+    // while the monitor is open.
+    ShortMessageOutput* currentOutput();
     // A modal box with a single OK, owned by `owner` (the window when null), announced first.
     void showMessage(const QString& caption, const QString& text, int icon,
                      QWidget* owner = nullptr);
     void Close();
     void helpForFocus();
 
+    KorvaneGlobals& g_;
     std::string iniOverride_;
     bool initDone_ = false;
-    MidiHandleOutput output_;
+    bool unattended_ = false;
+    bool waiting_ = false;
+    bool noJoystickShown_ = false;
+    QTimer* joystickWatch_ = nullptr;
+    QTimer* labelTimer_ = nullptr;
+    QString pendingText_[2];
+    unsigned pendingMask_ = 0;
     HelpContextHandler helpContext_;
     Workshop* workshop_ = nullptr; // a child of the window
+    // Sends through hMidiOut as it is at each send: the handle stays the one record of the
+    // open output.
+    CurrentHandleOutput output_{hMidiOut};
 };

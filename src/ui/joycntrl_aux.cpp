@@ -22,7 +22,7 @@ void TJoyCntrl::AboutButtonClick() {
 }
 
 void TJoyCntrl::OnTopClick() {
-    joyReleaseCapture(0);
+    releaseCapture();
 
     QComboBox* lists[] = {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts};
     int selected[5];

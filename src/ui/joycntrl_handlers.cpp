@@ -23,16 +23,16 @@ void TJoyCntrl::evScrollBar(QObject* sender, int scrollCode, int position) {
     const auto value = static_cast<uint8_t>(position);
     switch (tagOf(sender)) {
     case 102:
-        Globals.AxisX.Center = value;
+        g_.AxisX.Center = value;
         break;
     case 103:
-        Globals.AxisX.Sens = value;
+        g_.AxisX.Sens = value;
         break;
     case 202:
-        Globals.AxisY.Center = value;
+        g_.AxisY.Center = value;
         break;
     case 203:
-        Globals.AxisY.Sens = value;
+        g_.AxisY.Sens = value;
         break;
     default:
         break;
@@ -45,16 +45,16 @@ void TJoyCntrl::SetChannel(QObject* sender) {
     };
     switch (tagOf(sender)) {
     case 101:
-        store(Globals.AxisX, xChan);
+        store(g_.AxisX, xChan);
         break;
     case 201:
-        store(Globals.AxisY, YChan);
+        store(g_.AxisY, YChan);
         break;
     case 301:
-        store(Globals.Btn1, b1Chan);
+        store(g_.Btn1, b1Chan);
         break;
     case 401:
-        store(Globals.Btn2, b2Chan);
+        store(g_.Btn2, b2Chan);
         break;
     default:
         break;
@@ -62,7 +62,7 @@ void TJoyCntrl::SetChannel(QObject* sender) {
 }
 
 void TJoyCntrl::setControllers(QObject* sender) {
-    KorvaneGlobals& g = Globals;
+    KorvaneGlobals& g = g_;
     switch (tagOf(sender)) {
     case 104:
         selectDefinition(g.Sliders, g.SliderCount, XControllers->currentIndex(), g.AxisX.Def);
@@ -84,10 +84,10 @@ void TJoyCntrl::setControllers(QObject* sender) {
 void TJoyCntrl::evReverse(QObject* sender) {
     switch (tagOf(sender)) {
     case 105:
-        Globals.AxisX.Reverse = xRev->isChecked();
+        g_.AxisX.Reverse = xRev->isChecked();
         break;
     case 205:
-        Globals.AxisY.Reverse = yRev->isChecked();
+        g_.AxisY.Reverse = yRev->isChecked();
         break;
     default:
         break;
@@ -106,12 +106,12 @@ void TJoyCntrl::showEvent(QShowEvent* e) {
 
 void TJoyCntrl::Init() {
     Start->setToolTip(QStringLiteral("Start/Stop"));
-    Globals.IniFileName = iniOverride_.empty() ? locateIniFile() : iniOverride_;
+    g_.IniFileName = iniOverride_.empty() ? locateIniFile() : iniOverride_;
     initControllers();
     OutPuts->addItem(QStringLiteral("None"));
     SetupOutputs();
     OutPuts->setCurrentIndex(0);
-    setMidiOut(0);
+    hMidiOut = 0;
     help::setHelpFile(QStringLiteral("korvane.hlp"));
 }
 
@@ -139,7 +139,7 @@ void storeAxis(TAssignment& a, const AxisSettings& s) {
 } // namespace
 
 void TJoyCntrl::initControllers() {
-    KorvaneGlobals& g = Globals;
+    KorvaneGlobals& g = g_;
     const Profile profile(g.IniFileName);
     const DefinitionNames names = loadDefinitions(profile, g);
     fillList(XControllers, names.sliders);
@@ -190,14 +190,20 @@ void TJoyCntrl::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void TJoyCntrl::closeUnattended() {
+    unattended_ = true;
+    close();
+}
+
 void TJoyCntrl::Close() {
+    stopWaiting();
     if (Running) {
-        joyReleaseCapture(0);
+        releaseCapture();
         Running = false;
     }
     CloseOutput();
 
-    const KorvaneGlobals& g = Globals;
+    const KorvaneGlobals& g = g_;
     SavedSettings s;
     s.Resolution = g.JoyResolution;
     s.Period = g.JoyPeriod;
@@ -221,7 +227,7 @@ void TJoyCntrl::Close() {
 
 TJoyCntrl::~TJoyCntrl() {
     // Nothing may keep posting to a window that is gone, nor keep a port open for it.
-    if (Running) joyReleaseCapture(0);
+    if (Running) releaseCapture();
     if (hMidiOut != 0) {
         midiOutReset(hMidiOut);
         midiOutClose(hMidiOut);

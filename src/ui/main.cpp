@@ -2,7 +2,9 @@
 #include "devices/joystick_service.h"
 #include "settings/profile_check.h"
 #include "ui/command_line.h"
+#include "ui/display_check.h"
 #include "ui/joycntrl.h"
+#include "ui/signal_close.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/icons.h"
 
@@ -10,8 +12,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <cstdio>
 #include <iostream>
-#include <string_view>
 
 int main(int argc, char** argv) {
     // Before the application object, which needs a display: --help, --version and --check
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
         const QString file =
             commandLine.files.isEmpty() ? commandLine.profile : commandLine.files.first();
         return runCheck(QFile::encodeName(file).toStdString(), std::cout, std::cerr);
+    }
+    signal_close::install();
+    if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
     }
 
     QApplication app(argc, argv);
@@ -39,6 +46,17 @@ int main(int argc, char** argv) {
         QPointer<TAboutBox> AboutBox = new TAboutBox(&JoyCntrl);
         AboutBox->hide();
         JoyCntrl.setAboutBox(AboutBox);
+
+        // A signal closes the window as the window manager would, with no box to answer.
+        bool closing = false;
+        signal_close::watch(&JoyCntrl, [&JoyCntrl, &closing](int) {
+            if (closing) return;
+            closing = true;
+            while (QWidget* modal = QApplication::activeModalWidget())
+                if (!modal->close()) break;
+            JoyCntrl.closeUnattended();
+            QApplication::quit();
+        });
 
         rc = QApplication::exec();
         // The window may own the box; if it does not, it goes here.

@@ -37,7 +37,7 @@ void MappingPlot::setAxis(int axis) {
 }
 
 TAssignment MappingPlot::assignment() const {
-    const KorvaneGlobals& g = Globals;
+    const KorvaneGlobals& g = workshop_.window().records();
     TAssignment a = axis_ == 0 ? g.AxisX : g.AxisY;
     selectDefinition(g.Sliders, g.SliderCount, workshop_.sliderList(axis_)->currentIndex(), a.Def);
     return a;

@@ -123,7 +123,7 @@ void refill(QComboBox* list, const std::vector<std::string>& names, DefinitionKi
 } // namespace
 
 void Workshop::reloadDefinitions(const DefinitionRename& rename) {
-    KorvaneGlobals& g = Globals;
+    KorvaneGlobals& g = window_.records();
     const DefinitionNames names = loadDefinitions(Profile(g.IniFileName), g);
     TJoyCntrl& w = window_;
     refill(w.XControllers, names.sliders, DefinitionKind::Slider, rename);

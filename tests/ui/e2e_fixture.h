@@ -145,6 +145,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return posted() > before; }, 5000))
             << "no move message for " << x << "," << y;
         QCoreApplication::sendPostedEvents(window_.get(), 0);
+        showLabels();
+    }
+
+    // The labels follow at screen rate: waits until the latest values are on the screen.
+    void showLabels() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->labelsPending(); }, 2000));
     }
 
     void setButtons(bool first, bool second) {
@@ -152,6 +158,7 @@ protected:
         ASSERT_TRUE(stick_.setButtons(first, second));
         ASSERT_EQ(posted(), before + 1) << "one button message for the change";
         QCoreApplication::sendPostedEvents(window_.get(), 0);
+        showLabels();
     }
 
     // What reached the probe since the last call: sends a marker through the window's open

@@ -35,26 +35,29 @@ struct ShownBox {
     QWidget* owner = nullptr;
 };
 
+// The window has no hook for this: the dismisser looks for a box every few milliseconds, which
+// also runs inside the box's own event loop.
 class BoxDismisser : public QObject {
 public:
-    explicit BoxDismisser(TJoyCntrl* window) {
-        QObject::connect(window, &TJoyCntrl::messageBoxShown, this,
-                         [this] { QTimer::singleShot(0, this, [this] { dismiss(0); }); });
+    explicit BoxDismisser(TJoyCntrl* window) : window_(window) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { dismiss(); });
+        timer_.start();
     }
     std::vector<ShownBox> boxes;
 
 private:
-    void dismiss(int tries) {
+    void dismiss() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (tries < 500) // the box is not up yet: look again shortly
-                QTimer::singleShot(10, this, [this, tries] { dismiss(tries + 1); });
-            return;
-        }
+        if (!box || !box->isVisible() || handled_.contains(box)) return;
+        handled_.append(box);
         boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
                          static_cast<int>(box->buttons().size()), box->parentWidget()});
         box->accept();
     }
+    TJoyCntrl* window_;
+    QTimer timer_;
+    QList<QPointer<QMessageBox>> handled_;
 };
 
 // Closes the next modal dialog (About box) as soon as it is up.

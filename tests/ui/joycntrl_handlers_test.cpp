@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cstring>
 #include <functional>
@@ -356,4 +357,41 @@ TEST_F(JoyCntrlHandlers, AFailedOpenReturnsTheListToNone) {
     w.selectOutput(0);
     EXPECT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_EQ(w.hMidiOut, 0u);
+}
+
+TEST_F(JoyCntrlHandlers, AWheelOverAClosedListChangesNothing) {
+    TJoyCntrl& w = openWithDefinitions();
+    w.OutPuts->addItem(QStringLiteral("Gone")); // a second entry the wheel could reach
+    for (QComboBox* list :
+         {w.OutPuts, w.XControllers, w.YControllers, w.b1Controllers, w.b2Controllers}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_GE(list->count(), 2);
+        list->setCurrentIndex(0);
+        const StateBytes before = StateBytes::take();
+        for (int delta : {-120, -120, 120}) {
+            const QPointF at(list->width() / 2.0, list->height() / 2.0);
+            QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list, &wheel);
+        }
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_TRUE(StateBytes::take() == before);
+    }
+    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_TRUE(boxes_->boxes.empty()) << "no output was opened";
+}
+
+TEST_F(JoyCntrlHandlers, AWindowGivenItsOwnRecordsLeavesTheProcessWideOnesAlone) {
+    writeProfile(definitions() + QStringLiteral("[HorisontalAxis]\r\nxChannel=4\r\n"));
+    auto mine = std::make_unique<KorvaneGlobals>();
+    TJoyCntrl w(*mine, iniPath_.toStdString());
+    w.show();
+    EXPECT_EQ(mine->AxisX.Channel, 3);
+    EXPECT_EQ(mine->SliderCount, 2);
+    EXPECT_EQ(Globals.SliderCount, 0);
+    QTest::mouseClick(w.xRev, Qt::LeftButton);
+    EXPECT_TRUE(mine->AxisX.Reverse);
+    EXPECT_FALSE(Globals.AxisX.Reverse);
+    EXPECT_EQ(mine->IniFileName, iniPath_.toStdString());
+    EXPECT_EQ(Globals.IniFileName, "korvane.ini");
 }

@@ -39,10 +39,13 @@ TEST(JoystickSetup, StartsTheProgramFromPathWithoutWaiting) {
     {
         QFile f(program);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Records its arguments, then outlives the call: Korvane must not wait for it.
-        f.write("#!/bin/sh\necho \"args:$#\" > \"$0.tmp\"; mv \"$0.tmp\" \"$(dirname "
-                "\"$0\")/started\"\n"
-                "sleep 5\n");
+        // Records its arguments, then outlives the call until the test removes the marker (at
+        // most 10 s), with no output of the test's held open: Korvane must not wait for it.
+        f.write("#!/bin/sh\nd=$(dirname \"$0\")\necho \"args:$#\" > \"$0.tmp\"; mv \"$0.tmp\" "
+                "\"$d/started\"\n"
+                "exec </dev/null >/dev/null 2>&1\n"
+                "i=0; while [ -e \"$d/started\" ] && [ $i -lt 200 ]; do sleep 0.05; "
+                "i=$((i+1)); done\n");
         f.close();
         ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -53,7 +56,9 @@ TEST(JoystickSetup, StartsTheProgramFromPathWithoutWaiting) {
     QFile m(marker);
     ASSERT_TRUE(m.open(QIODevice::ReadOnly));
     EXPECT_EQ(m.readAll().trimmed(), QByteArray("args:0"));
+    m.close();
     EXPECT_EQ(setupMessage(), nullptr);
+    QFile::remove(marker); // the program ends
 }
 
 TEST(JoystickSetup, NoProgramInstalledTellsTheUserWithoutBlocking) {

@@ -1,11 +1,14 @@
 // The program's pictures, drawn with QPainter on a 32 x 32 grid and scaled as needed.
 #include "ui/widgets/icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -141,17 +144,47 @@ QPixmap render(Drawing draw, int size, bool disabled, bool down) {
     return pm;
 }
 
-QIcon build(Drawing draw, bool fourStates) {
-    QIcon icon;
-    for (int size : Sizes) {
-        icon.addPixmap(render(draw, size, false, false), QIcon::Normal, QIcon::Off);
-        icon.addPixmap(render(draw, size, true, false), QIcon::Disabled, QIcon::Off);
-        if (fourStates) {
-            icon.addPixmap(render(draw, size, false, true), QIcon::Normal, QIcon::On);
-            icon.addPixmap(render(draw, size, true, true), QIcon::Disabled, QIcon::On);
-        }
+// Draws a picture when a size of it is first asked for, not all of them up front: the window has
+// seven pictures in five sizes and up to four states, and few of them are ever shown.
+class DrawnIconEngine : public QIconEngine {
+public:
+    DrawnIconEngine(Drawing draw, bool fourStates) : draw_(draw), fourStates_(fourStates) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const bool disabled = mode == QIcon::Disabled;
+        const bool down = fourStates_ && state == QIcon::On;
+        const int key = side * 4 + (disabled ? 2 : 0) + (down ? 1 : 0);
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, render(draw_, side, disabled, down)).first;
+        return it->second;
     }
-    return icon;
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode != QIcon::Normal && mode != QIcon::Disabled) return sizes;
+        if (state == QIcon::On && !fourStates_) return sizes;
+        for (int side : Sizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(draw_, fourStates_); }
+    QString key() const override { return QStringLiteral("KorvaneDrawnIcon"); }
+
+private:
+    Drawing draw_;
+    bool fourStates_;
+    std::map<int, QPixmap> cache_;
+};
+
+QIcon build(Drawing draw, bool fourStates) {
+    return QIcon(new DrawnIconEngine(draw, fourStates));
 }
 
 Drawing drawingOf(KorvaneIcon which) {

@@ -1,0 +1,190 @@
+// The GUI thread's cost of one joystick event in the main window, on the real parts: a JACK
+// server of its own (dummy driver) with a JACK client as the destination, the window on the
+// offscreen platform. Prints
+//   - the time per movement event handled by the window (translation, send, labels), with the
+//     event loop run as often as a busy GUI thread runs it;
+//   - a sustained run: a thread posts movement events at a fixed rate, the window handles them,
+//     and the queue's length is sampled (it must not grow).
+// Run: korvane_bench_window [events for the first figure, default 200000] [rate, default 200000]
+#include "core/records.h"
+#include "devices/joymessage.h"
+#include "devices/joystick_service.h"
+#include "devices/mmsystem.h"
+#include "jack_midi_probe.h"
+#include "ui/joycntrl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the movement events the window has handled.
+class Counter : public QObject {
+public:
+    std::atomic<uint64_t> handled{0};
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == JoyMessage::eventType()) handled.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+};
+
+// A position that changes every event on both axes, so each one sends MIDI and updates a label.
+uint32_t positionOf(uint64_t i) {
+    const auto x = static_cast<uint16_t>((i * 397) & 0xFFFF);
+    const auto y = static_cast<uint16_t>(0xFFFF - ((i * 211) & 0xFFFF));
+    return x | uint32_t{y} << 16;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200000;
+    const double rate = argc > 2 ? std::atof(argv[2]) : 200000.0;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_JOYSTICK_DISABLE_UDEV", "1");
+    korvane::test::JackServerProcess server("korvane-bench-ui-" + std::to_string(getpid()));
+    setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    if (!server.start()) {
+        std::fprintf(stderr, "jackd did not start\n");
+        return 1;
+    }
+    korvane::test::JackMidiProbe probe("in", "bench-ui-probe");
+    if (!probe.open()) {
+        std::fprintf(stderr, "the destination could not be made\n");
+        return 1;
+    }
+
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("korvane.ini"));
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write("[Controllers]\r\n1=SLIDER Mod B 0 T 127 176 1 L\r\n"
+                "2=SLIDER Bend B 0 T 16383 224 L H\r\n"
+                "[Settings]\r\nResolution=10\r\nPeriod=10\r\n"
+                "[HorisontalAxis]\r\nxStop=0\r\nxControllerID=0\r\n"
+                "[VerticalAxis]\r\nyStop=0\r\nyControllerID=1\r\n");
+        f.close();
+
+        TJoyCntrl w(ini.toStdString());
+        w.show();
+        const int entry = w.OutPuts->findText(QString::fromStdString(probe.portFullName()));
+        w.selectOutput(entry);
+        if (w.hMidiOut == 0) {
+            std::fprintf(stderr, "the destination could not be opened\n");
+            return 1;
+        }
+        // The definitions as the user picks them in the lists.
+        for (int tag : {104, 204}) {
+            QObject sender;
+            sender.setProperty("Tag", tag);
+            w.setControllers(&sender);
+        }
+        Counter counter;
+        w.installEventFilter(&counter);
+
+        // 1. Events handled back to back; the event loop runs every 64 events, as it does
+        // between batches of posted events, so the label refresh is counted in.
+        const auto t0 = Clock::now();
+        for (uint64_t i = 0; i < count; ++i) {
+            JoyMessage m(MM_JOY1MOVE, 0, positionOf(i));
+            QApplication::sendEvent(&w, &m);
+            if ((i & 63) == 0) QApplication::processEvents();
+        }
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        std::printf("window, movement event: %.2f us per event on the GUI thread (%llu events, "
+                    "each sending 2 MIDI messages)\n",
+                    us / static_cast<double>(count), static_cast<unsigned long long>(count));
+        probe.clear();
+
+        // 1b. The same while the destination takes every message: batches of 32 events, the
+        // JACK ring left to drain between them (not timed).
+        {
+            const uint64_t dropsBefore = midiDiagnostics().droppedMessages;
+            std::chrono::nanoseconds handling{0};
+            const uint64_t accepted = std::min<uint64_t>(count, 20000);
+            for (uint64_t i = 0; i < accepted; i += 32) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(15ms);
+                const auto b = Clock::now();
+                for (uint64_t j = i; j < i + 32; ++j) {
+                    JoyMessage m(MM_JOY1MOVE, 0, positionOf(j + 7));
+                    QApplication::sendEvent(&w, &m);
+                }
+                QApplication::processEvents(); // the label refresh, when due, is counted in
+                handling += Clock::now() - b;
+            }
+            std::printf(
+                "window, movement event, every send accepted: %.2f us per event on the "
+                "GUI thread (%llu events, %llu messages dropped)\n",
+                std::chrono::duration<double, std::micro>(handling).count() /
+                    static_cast<double>(accepted),
+                static_cast<unsigned long long>(accepted),
+                static_cast<unsigned long long>(midiDiagnostics().droppedMessages - dropsBefore));
+            probe.clear();
+        }
+
+        // 2. Sustained: a thread posts at `rate` for 2 s; the queue is sampled every 100 ms.
+        const uint64_t total = static_cast<uint64_t>(rate * 2.0);
+        const uint64_t startHandled = counter.handled.load();
+        std::atomic<uint64_t> posted{0};
+        std::thread producer([&] {
+            const auto begin = Clock::now();
+            for (uint64_t i = 0; i < total; ++i) {
+                const auto due = begin + std::chrono::nanoseconds(static_cast<int64_t>(
+                                             static_cast<double>(i) / rate * 1e9));
+                while (Clock::now() < due) {
+                }
+                QCoreApplication::postEvent(&w, new JoyMessage(MM_JOY1MOVE, 0, positionOf(i)));
+                posted.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+        uint64_t maxQueue = 0, queueAtOneSecond = 0, queueAtEnd = 0;
+        const auto begin = Clock::now();
+        auto nextSample = begin + 100ms;
+        while (counter.handled.load() - startHandled < total) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (Clock::now() >= nextSample) {
+                const uint64_t queue = posted.load() - (counter.handled.load() - startHandled);
+                maxQueue = std::max(maxQueue, queue);
+                if (nextSample - begin <= 1000ms) queueAtOneSecond = queue;
+                if (posted.load() < total) queueAtEnd = queue;
+                nextSample += 100ms;
+            }
+            if (Clock::now() - begin > 30s) break;
+        }
+        producer.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        const uint64_t done = counter.handled.load() - startHandled;
+        std::printf("window, sustained %.0f events/s for 2 s: handled %llu in %.2f s (%.0f/s), "
+                    "queue: max %llu, at 1 s %llu, at the end of posting %llu\n",
+                    rate, static_cast<unsigned long long>(done), seconds,
+                    static_cast<double>(done) / seconds, static_cast<unsigned long long>(maxQueue),
+                    static_cast<unsigned long long>(queueAtOneSecond),
+                    static_cast<unsigned long long>(queueAtEnd));
+        const MidiDiagnostics d = midiDiagnostics();
+        std::printf("MIDI layer: dropped %llu\n",
+                    static_cast<unsigned long long>(d.droppedMessages));
+        w.close();
+        rc = done == total ? 0 : 1;
+    }
+    joystickServicesShutdown();
+    return rc;
+}

@@ -1,0 +1,9 @@
+// Whether the window system Qt is about to use can be reached, asked before QApplication exists
+// (Qt aborts when it cannot open its display).
+#pragma once
+
+#include <string>
+
+// Empty when the display can be used or the platform is one we do not check (offscreen,
+// wayland, a list with a fallback); otherwise one line saying what is missing.
+std::string missingDisplay(int argc, char** argv);

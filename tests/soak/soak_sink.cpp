@@ -1,0 +1,103 @@
+// The soak's destination: a JACK client in a process of its own, so it outlives a restart of the
+// JACK server (it opens its client again when the server is back) and can itself be restarted.
+// Every MIDI message it receives goes to FILE as one line of hex bytes, flushed at once.
+//   korvane_soak_sink CLIENT_NAME FILE
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> quit{false};
+std::atomic<bool> serverGone{false};
+jack_port_t* port = nullptr;
+jack_ringbuffer_t* ring = nullptr;
+
+struct Message {
+    uint8_t size;
+    uint8_t bytes[3];
+};
+
+int process(jack_nframes_t frames, void*) {
+    void* buffer = jack_port_get_buffer(port, frames);
+    const uint32_t n = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < n; ++i) {
+        jack_midi_event_t ev;
+        if (jack_midi_event_get(&ev, buffer, i) != 0 || ev.size == 0 || ev.size > 3) continue;
+        Message m{static_cast<uint8_t>(ev.size), {0, 0, 0}};
+        std::memcpy(m.bytes, ev.buffer, ev.size);
+        if (jack_ringbuffer_write_space(ring) >= sizeof m)
+            jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    return 0;
+}
+
+void onShutdown(void*) {
+    serverGone = true;
+}
+
+void quiet(const char*) {}
+
+// Writes what the process callback has taken; true when there was something.
+bool drain(FILE* out) {
+    Message m;
+    bool any = false;
+    while (jack_ringbuffer_read_space(ring) >= sizeof m) {
+        jack_ringbuffer_read(ring, reinterpret_cast<char*>(&m), sizeof m);
+        for (int i = 0; i < m.size; ++i)
+            std::fprintf(out, i ? " %02X" : "%02X", m.bytes[i]);
+        std::fputc('\n', out);
+        any = true;
+    }
+    if (any) std::fflush(out);
+    return any;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CLIENT_NAME FILE\n", argv[0]);
+        return 2;
+    }
+    std::signal(SIGTERM, [](int) { quit = true; });
+    std::signal(SIGINT, [](int) { quit = true; });
+    FILE* out = std::fopen(argv[2], "a");
+    if (!out) return 1;
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    ring = jack_ringbuffer_create(1 << 22);
+    while (!quit) {
+        serverGone = false;
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open(argv[1], JackNoStartServer, &status);
+        if (!client) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, process, nullptr);
+        jack_on_shutdown(client, onShutdown, nullptr);
+        if (!port || jack_activate(client) != 0) {
+            jack_client_close(client);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        std::fprintf(out, "open\n");
+        std::fflush(out);
+        while (!quit && !serverGone)
+            if (!drain(out)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        drain(out);
+        // A server that went away leaves a client that must not be closed into it.
+        if (!serverGone) jack_client_close(client);
+    }
+    std::fclose(out);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program closed many times right after its output list was walked and an output picked,
+# as a user does it, on a private Xvfb server and a JACK server of its own (dummy driver) with a
+# destination client: every close must end with status 0 and the profile written.
+#
+#   real_program_close_stress.sh KORVANE PROBE ROUNDS
+set -uo pipefail
+
+korvane=$1 probe=$2 rounds=${3:-20}
+skip=77
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in Xvfb xdotool jackd jack_wait; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= app_pid= jack_pid= sink_pid=
+cleanup() {
+    for p in $app_pid $sink_pid $jack_pid $xvfb_pid; do
+        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+export JACK_DEFAULT_SERVER="korvane-close-$$" JACK_NO_START_SERVER=1
+# Servers started at the same moment by other tests can make a start fail: try again.
+for attempt in 1 2 3; do
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+        </dev/null >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && break
+    kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    jack_pid=
+    sleep 1
+done
+[ -n "$jack_pid" ] || fail "jackd: $(cat "$work/jackd.log")"
+# A destination that stays for the whole run.
+jack_midi_dump >"$work/sink.log" 2>&1 </dev/null &
+sink_pid=$!
+
+mkdir "$work/app"
+cp "$korvane" "$work/app/korvane"
+statuses=()
+crashes=0
+for ((round = 1; round <= rounds; round++)); do
+    printf '[Controllers]\r\n1=SLIDER Modulation B 0 T 127 176 1 L\r\n' >"$work/app/korvane.ini"
+    env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" \
+        "$work/app/korvane" >"$work/korvane.log" 2>&1 &
+    app_pid=$!
+    found=$("$probe" find Korvane 60) || fail "round $round: no window: $(cat "$work/korvane.log")"
+    read -r window _ <<<"$found"
+    # The output list has the focus: walk it with the arrow keys (each step opens that output),
+    # then close at once, as a window manager does.
+    xdotool windowfocus "$window" 2>/dev/null
+    steps=$((round % 4 + 1))
+    for ((k = 0; k < steps; k++)); do xdotool key --window "$window" Down; done
+    "$probe" close "$window" || fail "round $round: WM_DELETE_WINDOW not sent"
+    timeout 30 tail --pid="$app_pid" -f /dev/null
+    if kill -0 "$app_pid" 2>/dev/null; then
+        fail "round $round: the program did not end: $(cat "$work/korvane.log")"
+    fi
+    wait "$app_pid"
+    status=$?
+    app_pid=
+    statuses+=("$status")
+    if [ "$status" != 0 ]; then
+        crashes=$((crashes + 1))
+        echo "round $round: exit status $status" >&2
+        tail -40 "$work/korvane.log" >&2
+    fi
+    grep -q '^\[Settings\]' "$work/app/korvane.ini" || fail "round $round: the settings were not written"
+done
+echo "rounds $rounds, non-zero exits $crashes, messages at the destination $(grep -c "change\\|note" "$work/sink.log")"; head -3 "$work/sink.log"
+[ "$crashes" = 0 ] || exit 1
+echo PASS
