@@ -24,6 +24,8 @@ enum : MMRESULT {
     MIDIERR_BADMESSAGE = 81,  // the short message is not valid MIDI
     MIDIERR_BUSY = 82,        // more messages in flight than the port can carry; try again
     MIDIERR_DISCONNECTED = 83, // another program disconnected the output; left so
+    SYNTHERR_NOSOUNDFONT = 96, // the built-in synth: no soundfont, or the one named is unreadable
+    SYNTHERR_NOAUDIO = 97,     // the built-in synth: no audio output could be opened
     JOYERR_UNPLUGGED = 167,   // no joystick connected
     JOYERR_NOCANDO = 166,     // capture could not be established
 };
