@@ -122,8 +122,8 @@ public:
         std::string left, right; // full names
         int playbackConnections = 0;
     };
-    bool addAudioPorts(const std::string& left, const std::string& right,
-                       JackAudioSource* source, AudioPorts& made);
+    bool addAudioPorts(const std::string& left, const std::string& right, JackAudioSource* source,
+                       AudioPorts& made);
     // Stops the callback using the source and unregisters the ports (which removes their
     // connections). Waits for at most one run of our process callback.
     void removeAudioPorts();

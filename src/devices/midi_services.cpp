@@ -39,8 +39,8 @@ struct MidiState {
     std::vector<MidiDestination> devices;
     bool listed = false;
     MidiChangeHandler handler;
-    SynthOutput synth;     // one for the run: its soundfont stays loaded
-    std::string soundFont; // the profile's SoundFont
+    SynthOutput synth;       // one for the run: its soundfont stays loaded
+    std::string soundFont;   // the profile's SoundFont
     MidiHandleTable handles; // last: closed before the client and the sequencer go
 };
 
