@@ -2,6 +2,28 @@
 
 #include "synth_output.h"
 
+namespace {
+
+// "pulseaudio: Failed to ..., because ... failed with error: Connection refused; alsa: ..." as
+// "pulseaudio: Connection refused; alsa: ...": the error text has room for the causes only.
+std::string causesOnly(const std::string& reasons) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= reasons.size()) {
+        std::size_t to = reasons.find("; ", from);
+        if (to == std::string::npos) to = reasons.size();
+        const std::string part = reasons.substr(from, to - from);
+        const std::size_t name = part.find(": ");
+        const std::size_t cause = part.rfind(": ");
+        out += (out.empty() ? "" : "; ") +
+               (name == cause ? part : part.substr(0, name + 2) + part.substr(cause + 2));
+        from = to + 2;
+    }
+    return out;
+}
+
+} // namespace
+
 SynthOutputPort::SynthOutputPort(SynthOutput& synth, JackClient& jack, std::string soundFont)
     : synth_(synth), jack_(jack), soundFont_(std::move(soundFont)) {}
 
@@ -20,9 +42,8 @@ MMRESULT SynthOutputPort::start() {
     }
     synth_.configure(options);
     if (const MMRESULT r = synth_.open(); r != MMSYSERR_NOERROR) {
-        lastError_ = synth_.errorText();
-        if (!onJack_ && r == SYNTHERR_NOAUDIO && !jack_.lastError().empty())
-            lastError_ = jack_.lastError() + "; " + lastError_;
+        // The soundfont's path, or what each audio driver said.
+        lastError_ = r == SYNTHERR_NOAUDIO ? causesOnly(synth_.errorText()) : synth_.errorText();
         return r;
     }
     if (onJack_) {
