@@ -1,8 +1,10 @@
-// The built-in synth: note-on to the first non-silent sample on a JACK server of its own (dummy
-// driver, 48 kHz, 256 frames), the memory the soundfont adds, and the CPU it takes idle and with
-// ten notes held. Prints its figures.
+// The built-in synth: note-on through midiOutShortMsg to the first non-silent sample on the
+// synth's ports of our one JACK client (a server of its own, dummy driver, 48 kHz, 256 frames),
+// the memory the soundfont adds, and the CPU it takes idle and with ten notes held. Prints its
+// figures.
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
 #include "devices/synth_engine.h"
-#include "devices/synth_jack_audio.h"
 #include "devices/synth_output.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
@@ -105,23 +107,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     JackAudioProbe ear("bench-ear");
-    SynthOutput synth;
+    if (!ear.open()) {
+        std::fprintf(stderr, "the test's JACK client did not open\n");
+        return 1;
+    }
+    HMIDIOUT out = 0;
+    midiOutGetNumDevs();
+    const auto synthId = midiOutFindDestination("Korvane synth");
     const auto openStart = steady_clock::now();
-    if (!ear.open() || synth.open() != 0 || synth.jack() == nullptr) {
-        std::fprintf(stderr, "cannot open: %s\n", synth.errorText().c_str());
+    if (!synthId || midiOutOpen(&out, *synthId, 0, 0, 0) != 0) {
+        std::fprintf(stderr, "cannot open the Korvane synth\n");
         return 1;
     }
     const double openMs = duration<double, std::milli>(steady_clock::now() - openStart).count();
-    ear.connectFrom(synth.jack()->leftPortName(), synth.jack()->rightPortName());
-    synth.engine()->waitLoaded(30000);
-    synth.send(kOrgan);
+    ear.connectFrom("Korvane:synth_out_L", "Korvane:synth_out_R");
+    const auto send = [&](uint32_t m) { midiOutShortMsg(out, m); };
+    // The soundfont loads at the first open: the first note waits for it, then goes.
+    send(kOrgan);
+    send(0x643C90);
+    if (!ear.waitFor([](const AudioPeriod& p) { return p.firstLoud >= 0; }, seconds(30))) {
+        std::fprintf(stderr, "the synth is not heard\n");
+        return 1;
+    }
     const double period = ear.bufferSize();
 
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pause(500, 7000); // microseconds
     std::vector<double> latencyFrames, sendUs;
     for (int i = 0; i < count; ++i) {
-        synth.reset();
+        midiOutReset(out);
         const uint32_t resetAt = ear.frameNow();
         if (!ear.waitFor(
                 [&](const AudioPeriod& p) {
@@ -134,7 +148,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(microseconds(pause(rng)));
         const uint32_t sentAt = ear.frameNow();
         const auto t0 = steady_clock::now();
-        synth.send(0x90u | uint32_t(60 + i % 12) << 8 | 100u << 16);
+        send(0x90u | uint32_t(60 + i % 12) << 8 | 100u << 16);
         sendUs.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
         const auto loud = ear.waitFor(
             [&](const AudioPeriod& p) {
@@ -147,27 +161,32 @@ int main(int argc, char** argv) {
         }
         latencyFrames.push_back(double(framesBetween(sentAt, loud->frame + loud->firstLoud)));
     }
-    std::printf("open on JACK         %.1f ms (client, ports, connections)\n", openMs);
+    std::printf("midiOutOpen on JACK  %.1f ms (ports on our client, connections)\n", openMs);
     std::printf("note-on to sound     p50 %.0f  p99 %.0f  max %.0f frames = p99 %.2f periods "
                 "of %.0f (%d notes)\n",
                 percentile(latencyFrames, 0.5), percentile(latencyFrames, 0.99),
                 percentile(latencyFrames, 1.0), percentile(latencyFrames, 0.99) / period, period,
                 count);
-    std::printf("send call            p50 %.2f  p99 %.2f us\n", percentile(sendUs, 0.5),
+    std::printf("midiOutShortMsg call p50 %.2f  p99 %.2f us\n", percentile(sendUs, 0.5),
                 percentile(sendUs, 0.99));
 
-    // The whole process (synth and the test's ear) on the dummy server, over 3 s each.
+    // The whole process (the synth on our one client, and the test's ear) on the dummy server,
+    // over 3 s each.
     const auto cpuOver = [&] {
         const double c0 = cpuSeconds();
         const auto t0 = steady_clock::now();
         std::this_thread::sleep_for(seconds(3));
         return 100.0 * (cpuSeconds() - c0) / duration<double>(steady_clock::now() - t0).count();
     };
-    synth.reset();
+    midiOutReset(out);
     std::printf("process CPU idle     %.2f %% of one core\n", cpuOver());
-    heldNotes(synth, true);
+    send(kOrgan);
+    for (int i = 0; i < 10; ++i)
+        send(0x90u | uint32_t(48 + 3 * i) << 8 | 100u << 16);
     std::printf("process CPU 10 notes %.2f %% of one core\n", cpuOver());
-    std::printf("dropped messages     %llu\n", static_cast<unsigned long long>(synth.dropped()));
-    synth.close();
+    midiOutReset(out);
+    std::printf("undelivered messages %llu\n",
+                static_cast<unsigned long long>(midiDiagnostics().undeliveredMessages));
+    midiOutClose(out);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "midi_alsa_sequencer.h"
 #include "midi_jack_client.h"
 #include "midi_names.h"
+#include "midi_synth_port.h"
 
 std::vector<MidiDestination> listDestinations(const JackClient& jack, const AlsaSequencer& alsa) {
     std::vector<MidiDestination> list;
@@ -10,6 +11,7 @@ std::vector<MidiDestination> listDestinations(const JackClient& jack, const Alsa
         list.push_back(MidiDestination{MidiApiKind::Jack, std::move(n), false, {}});
     for (auto& n : alsa.destinations())
         list.push_back(MidiDestination{MidiApiKind::Alsa, std::move(n), false, {}});
+    list.push_back(MidiDestination{MidiApiKind::Builtin, kSynthListName, false, {}});
     if (jack.alive() || alsa.alive())
         list.push_back(
             MidiDestination{jack.alive() ? MidiApiKind::Jack : MidiApiKind::Alsa, {}, true, {}});

@@ -1,5 +1,7 @@
 // The list of destinations the outputs are numbered by: the JACK destinations, then the ALSA
-// sequencer's, then our virtual port (on JACK when it runs, else on ALSA). Each carries its full
+// sequencer's, then the built-in synth, then our virtual port (on JACK when it runs, else on
+// ALSA). The synth is always listed: without a soundfont or an audio output its open fails with
+// a text that says what is missing. Each carries its full
 // name and a list name made to fit the capabilities record.
 #pragma once
 

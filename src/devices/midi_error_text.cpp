@@ -1,5 +1,7 @@
 #include "midi_error_text.h"
 
+#include "synth_output.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,17 @@ Failure& lastFailure() {
     return f;
 }
 
+// The text with the reason of the last failure of that number, cut to fit.
+MMRESULT copyWithReason(std::string full, MMRESULT error, char* text, uint32_t textSize) {
+    const Failure& f = lastFailure();
+    if (f.number == error && error != MMSYSERR_NOERROR && !f.reason.empty())
+        full += " (" + f.reason + ")";
+    const std::size_t n = std::min<std::size_t>(full.size(), textSize - 1);
+    std::memcpy(text, full.data(), n);
+    text[n] = '\0';
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace
 
 void rememberMidiFailure(MMRESULT error, std::string reason) {
@@ -54,15 +67,10 @@ MMRESULT midiOutGetErrorText(MMRESULT error, char* text, uint32_t textSize) {
     if (text == nullptr || textSize == 0) return MMSYSERR_INVALPARAM;
     for (const auto& e : kErrorTexts) {
         if (e.number != error) continue;
-        std::string full = e.text;
-        const Failure& f = lastFailure();
-        if (f.number == error && error != MMSYSERR_NOERROR && !f.reason.empty())
-            full += " (" + f.reason + ")";
-        const std::size_t n = std::min<std::size_t>(full.size(), textSize - 1);
-        std::memcpy(text, full.data(), n);
-        text[n] = '\0';
-        return MMSYSERR_NOERROR;
+        return copyWithReason(e.text, error, text, textSize);
     }
+    if (const char* synthText = synthErrorText(error))
+        return copyWithReason(synthText, error, text, textSize);
     text[0] = '\0';
     return MMSYSERR_BADERRNUM;
 }

@@ -65,6 +65,9 @@ struct JackClient::Session {
     uint32_t sampleRate = 0;
     uint64_t messagesPerCycle = UINT64_MAX;
     std::array<JackPortSlot, kMaxPorts> slots;
+    std::atomic<JackAudioSource*> audio{nullptr};
+    jack_port_t* audioLeft = nullptr;
+    jack_port_t* audioRight = nullptr;
     std::mutex eventsMutex; // the notification thread and the GUI thread
     std::vector<std::pair<jack_port_id_t, std::pair<jack_port_id_t, bool>>> connections;
 };
@@ -351,6 +354,57 @@ void JackClient::drain(JackPortSlot* slot, unsigned cycles) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+bool JackClient::addAudioPorts(const std::string& left, const std::string& right,
+                               JackAudioSource* source, AudioPorts& made) {
+    if (!alive()) {
+        lastError_ = "JACK: the server is not running";
+        return false;
+    }
+    if (session_->audioLeft != nullptr) {
+        lastError_ = "JACK: the audio ports are in use";
+        return false;
+    }
+    takeLibraryMessage();
+    jack_client_t* c = session_->client;
+    jack_port_t* l =
+        jack_port_register(c, left.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    jack_port_t* r =
+        l ? jack_port_register(c, right.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0)
+          : nullptr;
+    if (r == nullptr) {
+        if (l != nullptr) jack_port_unregister(c, l);
+        lastError_ = "JACK: the audio ports could not be made";
+        if (const std::string said = takeLibraryMessage(); !said.empty())
+            lastError_ += " (" + said + ")";
+        return false;
+    }
+    session_->audioLeft = l;
+    session_->audioRight = r;
+    session_->audio.store(source, std::memory_order_seq_cst);
+    made = AudioPorts{jack_port_name(l), jack_port_name(r), 0};
+    const char** playback =
+        jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    if (playback != nullptr) {
+        const std::string ours[] = {made.left, made.right};
+        for (int i = 0; i < 2 && playback[i] != nullptr; ++i)
+            if (connect(ours[i], playback[i])) ++made.playbackConnections;
+        jack_free(playback);
+    }
+    return true;
+}
+
+void JackClient::removeAudioPorts() {
+    if (session_ == nullptr || session_->audioLeft == nullptr) return;
+    session_->audio.store(nullptr, std::memory_order_seq_cst);
+    if (alive()) { // a dead session stays as it is
+        while (session_->inProcess.load(std::memory_order_seq_cst))
+            std::this_thread::yield();
+        jack_port_unregister(session_->client, session_->audioLeft);
+        jack_port_unregister(session_->client, session_->audioRight);
+    }
+    session_->audioLeft = session_->audioRight = nullptr;
+}
+
 JackClient::Events JackClient::takeEvents() {
     Events e;
     if (session_ == nullptr) return e;
@@ -421,6 +475,9 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
                 slot.dropped.fetch_add(n, std::memory_order_relaxed);
         }
     }
+    if (JackAudioSource* audio = s->audio.load(std::memory_order_seq_cst))
+        audio->render(frames, static_cast<float*>(jack_port_get_buffer(s->audioLeft, frames)),
+                      static_cast<float*>(jack_port_get_buffer(s->audioRight, frames)));
     s->cycles.fetch_add(1, std::memory_order_acq_rel);
     s->inProcess.store(false, std::memory_order_seq_cst);
     if (wake) s->wake->signal();

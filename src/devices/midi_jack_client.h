@@ -49,6 +49,16 @@ struct JackPortSlot {
     unsigned unconnectedCycles = 0;
 };
 
+// Audio that our client plays (the built-in synth): the process callback has it fill the two
+// buffers of our audio ports every cycle. render() runs on JACK's process thread.
+class JackAudioSource {
+public:
+    virtual void render(uint32_t frames, float* left, float* right) = 0;
+
+protected:
+    ~JackAudioSource() = default;
+};
+
 // A connection made or removed between two ports, as JACK reported it.
 struct JackConnectionEvent {
     std::string source, destination;
@@ -104,6 +114,19 @@ public:
     void removePort(JackPortSlot* slot);
     // Waits (bounded by `cycles` process cycles) until the slot's ring is empty.
     void drain(JackPortSlot* slot, unsigned cycles);
+
+    // Registers the audio output ports `left` and `right`, has the process callback fill them
+    // from `source`, and connects them to the first two physical playback ports (none there is
+    // no failure). One pair at a time. False with lastError() saying why.
+    struct AudioPorts {
+        std::string left, right; // full names
+        int playbackConnections = 0;
+    };
+    bool addAudioPorts(const std::string& left, const std::string& right, JackAudioSource* source,
+                       AudioPorts& made);
+    // Stops the callback using the source and unregisters the ports (which removes their
+    // connections). Waits for at most one run of our process callback.
+    void removeAudioPorts();
 
     // What happened since the last call (GUI thread): whether the server went away, whether
     // ports or clients came or went, and the connections made or removed.

@@ -15,13 +15,21 @@
 #include <string>
 #include <vector>
 
-enum class MidiApiKind { Jack, Alsa };
+enum class MidiApiKind {
+    Jack,
+    Alsa,
+    Builtin, // the built-in synth, "Korvane synth"
+};
 
 struct MidiDestinationInfo {
     std::string fullName; // "client:port" (JACK), "client:port c:p" (ALSA), ours for the virtual
     MidiApiKind api = MidiApiKind::Jack;
     bool isVirtual = false;
 };
+
+// The soundfont the built-in synth plays from its next open (the SoundFont key of the
+// profile's [Settings]); empty: the installed General MIDI soundfont.
+void midiSetSynthSoundFont(const std::string& path);
 
 // Of the list midiOutGetNumDevs took last. MMSYSERR_BADDEVICEID for a number not in it.
 MMRESULT midiOutGetDestination(uint32_t deviceId, MidiDestinationInfo* info);

@@ -13,6 +13,8 @@
 #include "midi_message.h"
 #include "midi_names.h"
 #include "midi_services_state.h"
+#include "midi_synth_port.h"
+#include "synth_output.h"
 
 #include <alsa/asoundlib.h>
 
@@ -37,6 +39,8 @@ struct MidiState {
     std::vector<MidiDestination> devices;
     bool listed = false;
     MidiChangeHandler handler;
+    SynthOutput synth;       // one for the run: its soundfont stays loaded
+    std::string soundFont;   // the profile's SoundFont
     MidiHandleTable handles; // last: closed before the client and the sequencer go
 };
 
@@ -68,6 +72,8 @@ MidiState& listedState() {
 }
 
 std::unique_ptr<MidiOutputPort> makePort(MidiState& s, const MidiDestination& d) {
+    if (d.api == MidiApiKind::Builtin)
+        return std::make_unique<SynthOutputPort>(s.synth, s.jack, s.soundFont);
     if (d.api == MidiApiKind::Jack)
         return std::make_unique<JackOutputPort>(s.jack, d.isVirtual ? std::string() : d.fullName);
     return std::make_unique<AlsaOutputPort>(s.alsa, d.isVirtual ? std::string() : d.fullName);
@@ -95,7 +101,10 @@ MMRESULT midiOutGetDevCaps(uint32_t deviceId, MIDIOUTCAPS* caps, uint32_t capsSi
     c.vDriverVersion = 0x0100;
     const std::string& name = s.devices[deviceId].listName;
     std::memcpy(c.szPname, name.data(), std::min(name.size(), sizeof c.szPname - 1));
-    c.wTechnology = 1; // a MIDI port
+    const bool synth = s.devices[deviceId].api == MidiApiKind::Builtin;
+    c.wTechnology = synth ? 7 : 1; // a software synth, or a MIDI port
+    c.wVoices = synth ? 256 : 0;
+    c.wNotes = synth ? 256 : 0;
     c.wChannelMask = 0xFFFF;
     std::memcpy(caps, &c, std::min<std::size_t>(capsSize, sizeof c));
     return MMSYSERR_NOERROR;
@@ -137,9 +146,10 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, ui
     auto& s = listedState();
     if (deviceId >= s.devices.size()) return MMSYSERR_BADDEVICEID;
     const MidiDestination dest = s.devices[deviceId];
-    if (dest.isVirtual)
-        for (const auto& o : s.handles.all())
-            if (o.isVirtual) return MMSYSERR_ALLOCATED;
+    for (const auto& o : s.handles.all())
+        if ((dest.isVirtual && o.isVirtual) ||
+            (dest.api == MidiApiKind::Builtin && o.api == MidiApiKind::Builtin))
+            return MMSYSERR_ALLOCATED;
     OpenOutput o;
     o.api = dest.api;
     o.isVirtual = dest.isVirtual;
@@ -172,6 +182,10 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
 
 MMRESULT midiOutClose(HMIDIOUT handle) {
     return state().handles.remove(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+void midiSetSynthSoundFont(const std::string& path) {
+    state().soundFont = path;
 }
 
 void midiSetChangeHandler(MidiChangeHandler handler) {
@@ -207,6 +221,8 @@ bool midiProcessEvents() {
             again = again || jack->waiting();
         } else if (auto* alsa = dynamic_cast<AlsaOutputPort*>(o.port.get())) {
             changed = alsa->follow(alsaEvents);
+        } else if (auto* synth = dynamic_cast<SynthOutputPort*>(o.port.get())) {
+            changed = synth->follow();
         }
         if (changed) changes.push_back({MidiChange::Output, o.handle, o.port->status().connected});
     }

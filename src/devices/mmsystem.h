@@ -12,20 +12,22 @@ using HMIDIOUT = uintptr_t; // 0 = no output open
 // Result numbers (0 = success). Every one of them has a text from midiOutGetErrorText.
 enum : MMRESULT {
     MMSYSERR_NOERROR = 0,
-    MMSYSERR_ERROR = 1,       // unspecified failure
-    MMSYSERR_BADDEVICEID = 2, // no such device number
-    MMSYSERR_ALLOCATED = 4,   // the port is busy / held by another program
-    MMSYSERR_INVALHANDLE = 5, // the handle is not an open output
-    MMSYSERR_NODRIVER = 6,    // the MIDI system is not available
-    MMSYSERR_BADERRNUM = 9,   // the error number has no text (midiOutGetErrorText only)
-    MMSYSERR_INVALPARAM = 11, // bad argument
-    MIDIERR_NOTREADY = 67,    // destination gone; reconnects when it comes back
-    MIDIERR_NOJACK = 80,      // the JACK server is not running
-    MIDIERR_BADMESSAGE = 81,  // the short message is not valid MIDI
-    MIDIERR_BUSY = 82,        // more messages in flight than the port can carry; try again
+    MMSYSERR_ERROR = 1,        // unspecified failure
+    MMSYSERR_BADDEVICEID = 2,  // no such device number
+    MMSYSERR_ALLOCATED = 4,    // the port is busy / held by another program
+    MMSYSERR_INVALHANDLE = 5,  // the handle is not an open output
+    MMSYSERR_NODRIVER = 6,     // the MIDI system is not available
+    MMSYSERR_BADERRNUM = 9,    // the error number has no text (midiOutGetErrorText only)
+    MMSYSERR_INVALPARAM = 11,  // bad argument
+    MIDIERR_NOTREADY = 67,     // destination gone; reconnects when it comes back
+    MIDIERR_NOJACK = 80,       // the JACK server is not running
+    MIDIERR_BADMESSAGE = 81,   // the short message is not valid MIDI
+    MIDIERR_BUSY = 82,         // more messages in flight than the port can carry; try again
     MIDIERR_DISCONNECTED = 83, // another program disconnected the output; left so
-    JOYERR_UNPLUGGED = 167,   // no joystick connected
-    JOYERR_NOCANDO = 166,     // capture could not be established
+    SYNTHERR_NOSOUNDFONT = 96, // the built-in synth: no soundfont, or the one named is unreadable
+    SYNTHERR_NOAUDIO = 97,     // the built-in synth: no audio output could be opened
+    JOYERR_UNPLUGGED = 167,    // no joystick connected
+    JOYERR_NOCANDO = 166,      // capture could not be established
 };
 
 // The capabilities record: the product name is at most 31 characters and a terminating zero.

@@ -33,6 +33,10 @@ SynthOutput::~SynthOutput() {
     if (open_) close();
 }
 
+void SynthOutput::configure(SynthOptions options) {
+    if (!open_) options_ = std::move(options);
+}
+
 MMRESULT SynthOutput::fail(MMRESULT result, std::string text) {
     error_ = std::move(text);
     return result;
@@ -68,11 +72,15 @@ MMRESULT SynthOutput::open() {
 
 MMRESULT SynthOutput::openAudio(const std::string& soundFont) {
     if (options_.externalAudio) {
-        const double rate = engine_ ? engine_->sampleRate() : kDefaultSampleRate;
+        const double rate = options_.externalRate > 0 ? options_.externalRate
+                            : engine_                 ? engine_->sampleRate()
+                                                      : kDefaultSampleRate;
         return ensureEngine(soundFont, rate) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
     }
     std::string reasons;
-    if (auto jack = SynthJackAudio::connect(reasons)) {
+    std::unique_ptr<SynthJackAudio> jack;
+    if (options_.ownJackClient) jack = SynthJackAudio::connect(reasons);
+    if (jack) {
         if (!ensureEngine(soundFont, jack->sampleRate())) return MMSYSERR_ERROR;
         std::string why;
         if (!jack->start(*engine_, why)) return fail(SYNTHERR_NOAUDIO, why);
@@ -85,10 +93,9 @@ MMRESULT SynthOutput::openAudio(const std::string& soundFont) {
         std::string why;
         driver_ = SynthDriverAudio::start(name.c_str(), *engine_, why);
         if (driver_) return MMSYSERR_NOERROR;
-        reasons += "; " + name + ": " + why;
+        reasons += (reasons.empty() ? "" : "; ") + name + ": " + why;
     }
-    return fail(SYNTHERR_NOAUDIO,
-                std::string(synthErrorText(SYNTHERR_NOAUDIO)) + " (" + reasons + ")");
+    return fail(SYNTHERR_NOAUDIO, reasons);
 }
 
 MMRESULT SynthOutput::send(uint32_t message) {

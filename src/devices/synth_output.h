@@ -20,12 +20,8 @@ class SynthEngine;
 class SynthJackAudio;
 class SynthDriverAudio;
 
-// Result numbers of the synth beyond those of mmsystem.h; synthErrorText has their texts.
-enum : MMRESULT {
-    SYNTHERR_NOSOUNDFONT = 96, // no soundfont found, or the one named cannot be read
-    SYNTHERR_NOAUDIO = 97,     // no audio output: no JACK server, PulseAudio or ALSA device
-};
-// The fixed text of a synth result number; null for a number that is not the synth's.
+// The fixed text of a synth result number (SYNTHERR_NOSOUNDFONT, SYNTHERR_NOAUDIO of
+// mmsystem.h); null for a number that is not the synth's.
 const char* synthErrorText(MMRESULT error);
 
 struct SynthOptions {
@@ -33,6 +29,10 @@ struct SynthOptions {
     // The caller renders the sound with process() from an audio callback of its own (a JACK
     // client it shares); open() then opens no audio device.
     bool externalAudio = false;
+    double externalRate = 0; // the caller's sample rate; 0: the last one, or 48 kHz
+    // Without external audio: a JACK client of the synth's own when a server runs. The MIDI
+    // layer turns this off, because its own JACK client carries the synth's ports there.
+    bool ownJackClient = true;
     // FluidSynth audio drivers tried, in order, when no JACK server runs.
     std::vector<std::string> drivers = {"pulseaudio", "alsa"};
 };
@@ -46,7 +46,10 @@ public:
     SynthOutput(const SynthOutput&) = delete;
     SynthOutput& operator=(const SynthOutput&) = delete;
 
-    // MMSYSERR_NOERROR, SYNTHERR_NOSOUNDFONT or SYNTHERR_NOAUDIO (errorText() tells more);
+    // Only while closed: the options of the next open. The soundfont stays loaded when the new
+    // options name the same one.
+    void configure(SynthOptions options);
+    // MMSYSERR_NOERROR, SYNTHERR_NOSOUNDFONT or SYNTHERR_NOAUDIO (errorText() tells why);
     // opening an open synth does nothing. Notes sent while the soundfont loads play once it has.
     MMRESULT open();
     // One short message. MMSYSERR_INVALHANDLE when closed, MIDIERR_BADMESSAGE when it is not
@@ -59,7 +62,8 @@ public:
 
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
     std::string name() const { return kName; }
-    const std::string& errorText() const { return error_; } // of the last failed open
+    // Why the last open failed (the soundfont's path, what each audio driver said).
+    const std::string& errorText() const { return error_; }
     // One line for diagnostics: where the sound goes, the soundfont and its state.
     std::string status() const;
     uint64_t dropped() const;

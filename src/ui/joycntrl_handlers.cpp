@@ -1,6 +1,7 @@
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 
+#include "devices/midi_layer.h"
 #include "radiogroup.h"
 #include "settings/definitions.h"
 #include "settings/ini_location.h"
@@ -148,6 +149,7 @@ void TJoyCntrl::initControllers() {
     fillList(b2Controllers, names.buttons);
 
     const LoadedSettings s = loadSettings(profile);
+    midiSetSynthSoundFont(s.SoundFont);
 
     // The spin edits clamp what they are given; only a change of the shown value runs
     // SpinChange, which stores the shown value back.

@@ -1,5 +1,5 @@
 // No JACK server runs under the name the tests see (and this machine has no ALSA sequencer):
-// no devices from JACK, clear errors, no exception, no hang.
+// no devices from JACK (the built-in synth stays), clear errors, no exception, no hang.
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "midi_test_util.h"
@@ -13,7 +13,9 @@ TEST(MidiWithoutJack, OffersNoJackDevicesAndFailsCleanly) {
     const MidiDiagnostics d = midiDiagnostics();
     EXPECT_FALSE(d.jackLive);
     if (!d.alsaLive) {
-        EXPECT_EQ(n, 0u) << "without ALSA and JACK there is nothing to send to";
+        // Without ALSA and JACK only the built-in synth is left, playing on its own audio.
+        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(deviceName(0), "Korvane synth");
     }
     HMIDIOUT handle = 0;
     EXPECT_EQ(midiOutOpen(&handle, n, 0, 0, 0), MMSYSERR_BADDEVICEID);

@@ -1,8 +1,8 @@
-// The built-in synth on a real JACK server (dummy driver), heard by a JACK audio client of the
-// test connected to the synth's ports.
-#include "devices/synth_engine.h"
-#include "devices/synth_jack_audio.h"
-#include "devices/synth_output.h"
+// The built-in synth picked like any output (midiOutOpen), on a real JACK server, heard by a JACK
+// audio client of the test connected to the synth's ports on our one client.
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
+#include "devices/mmsystem.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
@@ -10,24 +10,56 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <set>
 
 using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
 
+const std::string kLeft = "Korvane:synth_out_L";
+const std::string kRight = "Korvane:synth_out_R";
+
+// The clients of ours that `jack_lsp` shows: the part before ':' of every port "Korvane...".
+std::set<std::string> ourClientsInJackLsp() {
+    std::set<std::string> clients;
+    FILE* lsp = popen("jack_lsp 2>/dev/null", "r");
+    if (lsp == nullptr) return clients;
+    char line[512];
+    while (std::fgets(line, sizeof line, lsp) != nullptr) {
+        const std::string port(line);
+        if (port.rfind("Korvane", 0) == 0) clients.insert(port.substr(0, port.find(':')));
+    }
+    pclose(lsp);
+    return clients;
+}
+
 class SynthJack : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(jackServerRuns()) << "the JACK fixture server is not running";
         ASSERT_TRUE(ear.open());
+        midiSetSynthSoundFont({});
+    }
+    void TearDown() override {
+        if (handle != 0) midiOutClose(handle);
     }
     void open() {
-        ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
-        ASSERT_NE(synth.jack(), nullptr) << "not on JACK: " << synth.status();
-        ASSERT_TRUE(ear.connectFrom(synth.jack()->leftPortName(), synth.jack()->rightPortName()));
+        midiOutGetNumDevs();
+        const auto id = midiOutFindDestination("Korvane synth");
+        ASSERT_TRUE(id) << "no Korvane synth in the list";
+        const MMRESULT r = midiOutOpen(&handle, *id, 0, 0, 0);
+        ASSERT_EQ(r, MMSYSERR_NOERROR) << errorText(r);
+        ASSERT_TRUE(ear.connectFrom(kLeft, kRight));
     }
+    void close() {
+        ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+        handle = 0;
+    }
+    void send(uint32_t message) { ASSERT_EQ(midiOutShortMsg(handle, message), MMSYSERR_NOERROR); }
     // The first period that starts at or after `frame` and meets `meets`.
     std::optional<AudioPeriod> after(uint32_t frame, const std::function<bool(float)>& meets,
                                      std::chrono::milliseconds timeout = 10s) {
@@ -43,73 +75,99 @@ protected:
     std::optional<AudioPeriod> silent(uint32_t frame) {
         return after(frame, [](float rms) { return rms < kSilent; });
     }
+    bool connectedTo(const std::string& ours, const std::string& playback) const {
+        const auto c = ear.connections(ours);
+        return std::find(c.begin(), c.end(), playback) != c.end();
+    }
     int64_t periodsSince(uint32_t frame, const AudioPeriod& p) const {
         return framesBetween(frame, p.frame) / ear.bufferSize();
     }
 
     JackAudioProbe ear;
-    SynthOutput synth;
+    HMIDIOUT handle = 0;
 };
 
-TEST_F(SynthJack, PortsAreConnectedToPlaybackAtOpenAndGoneAtClose) {
-    const std::vector<std::string> playback = ear.playbackPorts();
-    ASSERT_GE(playback.size(), 2u) << "the dummy server has no playback ports";
-    ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
-    ASSERT_NE(synth.jack(), nullptr);
-    const std::string left = synth.jack()->leftPortName(), right = synth.jack()->rightPortName();
-    EXPECT_EQ(left.substr(0, 7), "Korvane");
-    EXPECT_EQ(left.substr(left.find(':')), ":synth_out_L");
-    EXPECT_EQ(right.substr(right.find(':')), ":synth_out_R");
-    EXPECT_EQ(ear.connections(left), std::vector<std::string>{playback[0]});
-    EXPECT_EQ(ear.connections(right), std::vector<std::string>{playback[1]});
-    EXPECT_NE(synth.status().find("synth_out_L"), std::string::npos) << synth.status();
+TEST_F(SynthJack, TheListShowsTheSynthRightBeforeTheVirtualPort) {
+    const uint32_t n = midiOutGetNumDevs();
+    const auto id = findDevice("Korvane synth");
+    ASSERT_TRUE(id);
+    ASSERT_LT(*id + 1, n);
+    EXPECT_EQ(deviceName(*id + 1), "Korvane (virtual port)");
+    EXPECT_EQ(midiOutFindDestination("Korvane synth"), id);
 
-    ASSERT_EQ(synth.close(), MMSYSERR_NOERROR);
-    EXPECT_FALSE(ear.portExists(left));
-    EXPECT_FALSE(ear.portExists(right));
-    EXPECT_EQ(synth.jack(), nullptr);
+    MidiDestinationInfo info;
+    ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
+    EXPECT_EQ(info.api, MidiApiKind::Builtin);
+    EXPECT_EQ(info.fullName, "Korvane synth");
+    EXPECT_FALSE(info.isVirtual);
+    MIDIOUTCAPS caps{};
+    ASSERT_EQ(midiOutGetDevCaps(*id, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.wTechnology, 7) << "not shown as a software synth";
+}
+
+TEST_F(SynthJack, ItsPortsAreOurOneClientsConnectedToPlaybackAndGoneAtClose) {
+    const std::vector<std::string> playback = ear.playbackPorts();
+    open();
+    EXPECT_TRUE(ear.portExists(kLeft));
+    EXPECT_TRUE(ear.portExists(kRight));
+    // PipeWire's JACK may have no playback device to connect to; the dummy server has two.
+    if (playback.size() >= 2) {
+        EXPECT_TRUE(connectedTo(kLeft, playback[0]));
+        EXPECT_TRUE(connectedTo(kRight, playback[1]));
+    }
+    EXPECT_EQ(ourClientsInJackLsp(), std::set<std::string>{"Korvane"});
+    const MidiDiagnostics d = midiDiagnostics();
+    EXPECT_EQ(d.openDestination, "Korvane synth");
+    EXPECT_TRUE(d.connected);
+
+    close();
+    EXPECT_FALSE(ear.portExists(kLeft));
+    EXPECT_FALSE(ear.portExists(kRight));
+    // jack_lsp lists ports: our client may show none now, but never a second one.
+    for (const std::string& client : ourClientsInJackLsp())
+        EXPECT_EQ(client, "Korvane");
 }
 
 struct Ending {
     const char* name;
-    bool sustain;                          // the pedal is down while the note is played
-    std::function<void(SynthOutput&)> end; // what should silence it
-    int64_t withinPeriods;                 // silent this many periods later at the latest
+    bool sustain;              // the pedal is down while the note is played
+    std::function<void()> end; // what should silence it
+    int64_t withinPeriods;     // silent this many periods later at the latest
 };
 
 TEST_F(SynthJack, ANoteSoundsAndEachWayOfEndingItSilences) {
     // An organ holds its note at full level while the key is down and releases in ~0.2 s.
-    const auto panic = [](SynthOutput& s) {
+    const auto panic = [this] {
         for (uint8_t c = 0; c < 16; ++c)
-            s.send(pack(0xB0 + c, 0x79, 0));
+            midiOutShortMsg(handle, pack(0xB0 + c, 0x79, 0));
     };
+    const auto reset = [this] { EXPECT_EQ(midiOutReset(handle), MMSYSERR_NOERROR); };
     const Ending rows[] = {
-        {"note off", false, [](SynthOutput& s) { s.send(kNoteOff); }, 94},
-        {"note on, velocity 0", false, [](SynthOutput& s) { s.send(pack(0x90, 60, 0)); }, 94},
-        {"reset", false, [](SynthOutput& s) { s.reset(); }, 3},
-        {"reset of a sustained note", true, [](SynthOutput& s) { s.reset(); }, 3},
+        {"note off", false, [this] { midiOutShortMsg(handle, kNoteOff); }, 94},
+        {"note on, velocity 0", false, [this] { midiOutShortMsg(handle, pack(0x90, 60, 0)); }, 94},
+        {"reset", false, reset, 3},
+        {"reset of a sustained note", true, reset, 3},
         {"panic (reset all controllers) on a sustained note", true, panic, 94},
     };
     open();
     for (const Ending& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_EQ(synth.send(kOrgan), MMSYSERR_NOERROR);
-        if (row.sustain) {
-            ASSERT_EQ(synth.send(kSustainOn), MMSYSERR_NOERROR);
-        }
+        send(kOrgan);
+        if (row.sustain) send(kSustainOn);
         uint32_t start = ear.frameNow();
-        ASSERT_EQ(synth.send(kNoteOn), MMSYSERR_NOERROR);
+        send(kNoteOn);
         // The first note waits for the soundfont, which loads at the first open.
-        ASSERT_TRUE(sounding(start)) << "no sound from the note on; " << synth.status();
+        ASSERT_TRUE(sounding(start))
+            << "no sound from the note on; " << midiDiagnostics().lastError;
         if (row.sustain) {
             start = ear.frameNow();
-            synth.send(kNoteOff);
+            send(kNoteOff);
             const auto later = after(start + 60 * ear.bufferSize(), [](float) { return true; });
             ASSERT_TRUE(later);
             EXPECT_GT(later->rms, kSounding) << "the pedal did not hold the note";
         }
         start = ear.frameNow();
-        row.end(synth);
+        row.end();
         const auto quiet = silent(start);
         ASSERT_TRUE(quiet) << "still sounding";
         EXPECT_LE(periodsSince(start, *quiet), row.withinPeriods);
@@ -118,30 +176,49 @@ TEST_F(SynthJack, ANoteSoundsAndEachWayOfEndingItSilences) {
         ASSERT_TRUE(next);
         EXPECT_LT(next->rms, kSilent);
     }
-    EXPECT_EQ(synth.dropped(), 0u);
+    const MidiDiagnostics d = midiDiagnostics();
+    EXPECT_EQ(d.undeliveredMessages, 0u);
+    EXPECT_GT(d.deliveredMessages, 0u);
 }
 
 TEST_F(SynthJack, ClosingSilencesAndTheNextOpenPlaysAtOnce) {
     open();
     uint32_t start = ear.frameNow();
-    synth.send(kOrgan);
-    synth.send(kNoteOn);
+    send(kOrgan);
+    send(kNoteOn);
     ASSERT_TRUE(sounding(start));
-    const SynthEngine* engine = synth.engine();
-    ASSERT_EQ(synth.close(), MMSYSERR_NOERROR); // no reset: closing alone must silence
+    // No reset: the close alone must silence. midiOutClose resets nothing by itself.
+    close();
 
     open();
-    EXPECT_EQ(synth.engine(), engine) << "the soundfont was loaded again";
     start = ear.frameNow();
     const auto first = after(start, [](float) { return true; });
     ASSERT_TRUE(first);
     EXPECT_LT(first->rms, kSilent) << "the note of the last session sounds on";
     start = ear.frameNow();
-    synth.send(kNoteOn);
+    send(kNoteOn);
     const auto note = sounding(start);
     ASSERT_TRUE(note);
     EXPECT_LE(periodsSince(start, *note), 3) << "the loaded soundfont did not play at once";
-    synth.reset();
+    midiOutReset(handle);
+}
+
+TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
+    open();
+    HMIDIOUT second = 0;
+    EXPECT_EQ(midiOutOpen(&second, *midiOutFindDestination("Korvane synth"), 0, 0, 0),
+              MMSYSERR_ALLOCATED);
+    close();
+
+    midiSetSynthSoundFont("/nowhere/mine.sf2");
+    const MMRESULT r = midiOutOpen(&handle, *midiOutFindDestination("Korvane synth"), 0, 0, 0);
+    EXPECT_EQ(r, SYNTHERR_NOSOUNDFONT);
+    EXPECT_EQ(handle, 0u);
+    const std::string text = errorText(r);
+    EXPECT_NE(text.find("SoundFont="), std::string::npos) << text;
+    EXPECT_NE(text.find("/nowhere/mine.sf2"), std::string::npos) << text;
+    EXPECT_FALSE(ear.portExists(kLeft));
+    midiSetSynthSoundFont({});
 }
 
 } // namespace

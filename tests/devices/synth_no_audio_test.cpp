@@ -1,6 +1,8 @@
 // The built-in synth where no JACK server runs: it falls back to FluidSynth's drivers, and with
 // no audio output at all the open fails with a text that says so.
+#include "devices/midi_layer.h"
 #include "devices/synth_output.h"
+#include "midi_test_util.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,31 @@ TEST(SynthNoAudio, TriesPulseAudioThenAlsaAndNamesWhatEachSaid) {
     EXPECT_EQ(r, SYNTHERR_NOAUDIO);
     for (const char* part : {"No JACK server runs", "; pulseaudio: ", "; alsa: "})
         EXPECT_NE(synth.errorText().find(part), std::string::npos) << synth.errorText();
+}
+
+// Picked as an output: the list offers it all the same (nothing else to hear here), and the
+// open fails with the synth's text and the reasons, as the window shows it.
+TEST(SynthNoAudio, PickedAsAnOutputTheOpenFailsWithItsText) {
+    using korvane::test::errorText;
+    midiOutGetNumDevs();
+    const auto id = midiOutFindDestination("Korvane synth");
+    ASSERT_TRUE(id) << "no Korvane synth in the list without JACK";
+    MidiDestinationInfo info;
+    ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
+    EXPECT_EQ(info.api, MidiApiKind::Builtin);
+    HMIDIOUT handle = 0;
+    const MMRESULT r = midiOutOpen(&handle, *id, 0, 0, 0);
+    if (r == MMSYSERR_NOERROR) {
+        midiOutClose(handle);
+        GTEST_SKIP() << "this machine has an audio output";
+    }
+    EXPECT_EQ(r, SYNTHERR_NOAUDIO);
+    EXPECT_EQ(handle, 0u);
+    const std::string text = errorText(r);
+    EXPECT_EQ(text.rfind(synthErrorText(SYNTHERR_NOAUDIO), 0), 0u) << text;
+    for (const char* part : {"(pulseaudio: ", "; alsa: "})
+        EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(midiOutShortMsg(handle, 0x643C90), MMSYSERR_INVALHANDLE);
 }
 
 } // namespace

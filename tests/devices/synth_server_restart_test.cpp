@@ -1,4 +1,7 @@
-// The built-in synth when its JACK server goes away, and on a new server of another rate.
+// The built-in synth when its JACK server goes away, and on a new server of another rate: the
+// synth on a client of its own, and the synth picked as an output of the MIDI layer.
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
 #include "devices/synth_engine.h"
 #include "devices/synth_jack_audio.h"
 #include "devices/synth_output.h"
@@ -53,6 +56,46 @@ TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnoth
         10s);
     EXPECT_TRUE(heard) << "no sound on the new server; " << synth.status();
     EXPECT_EQ(synth.close(), MMSYSERR_NOERROR);
+}
+
+// Picked as an output: its ports are on our one client, which comes back with the server; the
+// synth follows it there at the new rate and plays without being picked again.
+TEST(SynthServerRestart, AsAnOutputItFollowsOurClientToANewServerOfAnotherRate) {
+    const std::string name = "korvane-synthl-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    HMIDIOUT handle = 0;
+    {
+        JackServerProcess first(name, 48000, 256);
+        ASSERT_TRUE(first.start());
+        midiOutGetNumDevs();
+        const auto id = midiOutFindDestination("Korvane synth");
+        ASSERT_TRUE(id);
+        ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
+        EXPECT_TRUE(midiDiagnostics().connected);
+        midiOutShortMsg(handle, kOrgan);
+        midiOutShortMsg(handle, kNoteOn);
+        first.stop();
+        ASSERT_TRUE(eventually([] { return !midiDiagnostics().connected; }));
+        EXPECT_EQ(midiOutShortMsg(handle, kNoteOff), MMSYSERR_NOERROR); // never waits
+    }
+    JackServerProcess second(name, 44100, 128);
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(eventually([] { return midiDiagnostics().connected; }, 15s))
+        << midiDiagnostics().lastError;
+    JackAudioProbe ear;
+    ASSERT_TRUE(ear.open());
+    ASSERT_TRUE(ear.connectFrom("Korvane:synth_out_L", "Korvane:synth_out_R"));
+    const uint32_t start = ear.frameNow();
+    ASSERT_EQ(midiOutShortMsg(handle, kNoteOn), MMSYSERR_NOERROR);
+    const auto heard = ear.waitFor(
+        [&](const AudioPeriod& p) {
+            return framesBetween(start, p.frame) >= 0 && p.rms > kSounding;
+        },
+        10s);
+    EXPECT_TRUE(heard) << "no sound on the new server";
+    EXPECT_EQ(midiOutReset(handle), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+    EXPECT_FALSE(ear.portExists("Korvane:synth_out_L"));
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+// The window with the built-in synth picked: the profile's SoundFont reaches it, and an open that
+// fails shows the synth's text through the output's message box and goes back to "None".
+#include "joycntrl_fixture.h"
+
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
+#include "devices/mmsystem.h"
+
+#include <QComboBox>
+
+#include <cstdlib>
+
+namespace {
+
+class JoyCntrlSynth : public JoyCntrlTest {
+protected:
+    static std::string layerText(MMRESULT e) {
+        char text[256] = {};
+        midiOutGetErrorText(e, text, 255);
+        return text;
+    }
+    // Picks "Korvane synth" in OutPuts as the user would.
+    void pickSynth(TJoyCntrl& w) {
+        const int entry = w.OutPuts->findText(QStringLiteral("Korvane synth"));
+        ASSERT_GT(entry, 0) << "no Korvane synth in the output list";
+        w.selectOutput(entry);
+    }
+    void expectFailedOpen(TJoyCntrl& w, MMRESULT error, const std::string& part) {
+        ASSERT_EQ(boxes_->boxes.size(), 1u);
+        const ShownBox& box = boxes_->boxes.front();
+        EXPECT_EQ(box.caption, QStringLiteral("MidiOutPut error: "));
+        EXPECT_EQ(box.text.toStdString(), layerText(error));
+        EXPECT_NE(box.text.toStdString().find(part), std::string::npos) << box.text.toStdString();
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(w.OutPuts->currentIndex(), 0);
+        EXPECT_EQ(w.hMidiOut, 0u);
+    }
+};
+
+TEST_F(JoyCntrlSynth, TheProfilesSoundFontReachesTheSynth) {
+    writeProfile(definitions() + QStringLiteral("[Settings]\r\nSoundFont=/nowhere/mine.sf2\r\n"));
+    TJoyCntrl& w = open();
+    pickSynth(w);
+    expectFailedOpen(w, SYNTHERR_NOSOUNDFONT, "/nowhere/mine.sf2");
+}
+
+TEST_F(JoyCntrlSynth, WithNoAudioOutputTheOpenFailsWithItsTextAndTheListShowsNone) {
+    // No JACK server of that name runs; this machine has no sound card and no PulseAudio.
+    setenv("JACK_DEFAULT_SERVER", "korvane-no-such-server", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    writeProfile(definitions());
+    TJoyCntrl& w = open();
+    if (midiDiagnostics().jackLive) GTEST_SKIP() << "the MIDI layer is on a JACK server";
+    pickSynth(w);
+    if (w.hMidiOut != 0) GTEST_SKIP() << "this machine has an audio output";
+    expectFailedOpen(w, SYNTHERR_NOAUDIO, "found no audio output");
+}
+
+} // namespace
