@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
 
         // 1. Events handled back to back; the event loop runs every 64 events, as it does
         // between batches of posted events, so the label refresh is counted in.
+        const uint64_t dropsAtStart = midiDiagnostics().droppedMessages;
         const auto t0 = Clock::now();
         for (uint64_t i = 0; i < count; ++i) {
             JoyMessage m(MM_JOY1MOVE, 0, positionOf(i));
@@ -111,9 +112,11 @@ int main(int argc, char** argv) {
             if ((i & 63) == 0) QApplication::processEvents();
         }
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-        std::printf("window, movement event: %.2f us per event on the GUI thread (%llu events, "
-                    "each sending 2 MIDI messages)\n",
-                    us / static_cast<double>(count), static_cast<unsigned long long>(count));
+        std::printf(
+            "window, movement event: %.2f us per event on the GUI thread (%llu events, "
+            "each sending 2 MIDI messages, %llu messages dropped)\n",
+            us / static_cast<double>(count), static_cast<unsigned long long>(count),
+            static_cast<unsigned long long>(midiDiagnostics().droppedMessages - dropsAtStart));
         probe.clear();
 
         // 1b. The same while the destination takes every message: batches of 32 events, the
