@@ -15,7 +15,7 @@ packages=(
 test_packages=(
   clang-format jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool openbox
   desktop-file-utils appstream dpkg-dev file binutils man-db
   pipewire pipewire-jack wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )

@@ -42,10 +42,12 @@ public:
     }
 };
 
-// A position that changes every event on both axes, so each one sends MIDI and updates a label.
+// A position that jumps between the two halves of both axes every event, so each event changes
+// both values and sends two MIDI messages (a slow walk would repeat values and send less).
 uint32_t positionOf(uint64_t i) {
-    const auto x = static_cast<uint16_t>((i * 397) & 0xFFFF);
-    const auto y = static_cast<uint16_t>(0xFFFF - ((i * 211) & 0xFFFF));
+    const uint16_t half = (i & 1) ? 0x8000 : 0;
+    const auto x = static_cast<uint16_t>(half | ((i * 397) & 0x7FFF));
+    const auto y = static_cast<uint16_t>(0xFFFF - (half | ((i * 211) & 0x7FFF)));
     return x | uint32_t{y} << 16;
 }
 
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
 
         // 1. Events handled back to back; the event loop runs every 64 events, as it does
         // between batches of posted events, so the label refresh is counted in.
+        const uint64_t dropsAtStart = midiDiagnostics().droppedMessages;
         const auto t0 = Clock::now();
         for (uint64_t i = 0; i < count; ++i) {
             JoyMessage m(MM_JOY1MOVE, 0, positionOf(i));
@@ -109,9 +112,11 @@ int main(int argc, char** argv) {
             if ((i & 63) == 0) QApplication::processEvents();
         }
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-        std::printf("window, movement event: %.2f us per event on the GUI thread (%llu events, "
-                    "each sending 2 MIDI messages)\n",
-                    us / static_cast<double>(count), static_cast<unsigned long long>(count));
+        std::printf(
+            "window, movement event: %.2f us per event on the GUI thread (%llu events, "
+            "each sending 2 MIDI messages, %llu messages dropped)\n",
+            us / static_cast<double>(count), static_cast<unsigned long long>(count),
+            static_cast<unsigned long long>(midiDiagnostics().droppedMessages - dropsAtStart));
         probe.clear();
 
         // 1b. The same while the destination takes every message: batches of 32 events, the
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
         // 2. Sustained: a thread posts at `rate` for 2 s; the queue is sampled every 100 ms.
         const uint64_t total = static_cast<uint64_t>(rate * 2.0);
         const uint64_t startHandled = counter.handled.load();
+        const MidiDiagnostics before = midiDiagnostics();
         std::atomic<uint64_t> posted{0};
         std::thread producer([&] {
             const auto begin = Clock::now();
@@ -152,8 +158,9 @@ int main(int argc, char** argv) {
                                              static_cast<double>(i) / rate * 1e9));
                 while (Clock::now() < due) {
                 }
-                QCoreApplication::postEvent(&w, new JoyMessage(MM_JOY1MOVE, 0, positionOf(i)));
+                // Counted first, so the window can never have handled more than was posted.
                 posted.fetch_add(1, std::memory_order_relaxed);
+                QCoreApplication::postEvent(&w, new JoyMessage(MM_JOY1MOVE, 0, positionOf(i)));
             }
         });
         uint64_t maxQueue = 0, queueAtOneSecond = 0, queueAtEnd = 0;
@@ -162,7 +169,8 @@ int main(int argc, char** argv) {
         while (counter.handled.load() - startHandled < total) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             if (Clock::now() >= nextSample) {
-                const uint64_t queue = posted.load() - (counter.handled.load() - startHandled);
+                const uint64_t handled = counter.handled.load() - startHandled;
+                const uint64_t queue = posted.load() - handled;
                 maxQueue = std::max(maxQueue, queue);
                 if (nextSample - begin <= 1000ms) queueAtOneSecond = queue;
                 if (posted.load() < total) queueAtEnd = queue;
@@ -179,9 +187,15 @@ int main(int argc, char** argv) {
                     static_cast<double>(done) / seconds, static_cast<unsigned long long>(maxQueue),
                     static_cast<unsigned long long>(queueAtOneSecond),
                     static_cast<unsigned long long>(queueAtEnd));
+        // What the destination got of that run: every message accepted is delivered or counted.
         const MidiDiagnostics d = midiDiagnostics();
-        std::printf("MIDI layer: dropped %llu\n",
-                    static_cast<unsigned long long>(d.droppedMessages));
+        std::printf(
+            "MIDI layer, sustained run: delivered %llu, dropped after refusals %llu, "
+            "accepted but undelivered %llu, server xruns %llu\n",
+            static_cast<unsigned long long>(d.deliveredMessages - before.deliveredMessages),
+            static_cast<unsigned long long>(d.droppedMessages - before.droppedMessages),
+            static_cast<unsigned long long>(d.undeliveredMessages - before.undeliveredMessages),
+            static_cast<unsigned long long>(d.jackXruns - before.jackXruns));
         w.close();
         rc = done == total ? 0 : 1;
     }

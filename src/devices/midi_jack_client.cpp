@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,11 +45,13 @@ std::string takeLibraryMessage() {
     return text;
 }
 
-// Enough room for two cycles at 100,000 messages per second, and never less than 4096.
+// Room for four cycles at 400,000 messages per second (a stick moved on both axes as fast as
+// the window can take it), so that a late cycle of the server does not refuse messages; never
+// less than 4096 and never more than 65536 (256 KB) for long periods.
 std::size_t ringCapacity(uint32_t frames, uint32_t rate) {
     if (rate == 0) rate = 48000;
-    const std::size_t perCycle = (std::size_t{frames} * 100000 + rate - 1) / rate;
-    return std::max<std::size_t>(4096, 4 * perCycle);
+    const std::size_t perCycle = (std::size_t{frames} * 400000 + rate - 1) / rate;
+    return std::clamp<std::size_t>(4 * perCycle, 4096, 65536);
 }
 
 } // namespace

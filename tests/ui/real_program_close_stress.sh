@@ -14,9 +14,9 @@ for tool in Xvfb xdotool jackd jack_wait; do
 done
 
 work=$(mktemp -d)
-xvfb_pid= app_pid= jack_pid= sink_pid=
+xvfb_pid= wm_pid= app_pid= jack_pid= sink_pid=
 cleanup() {
-    for p in $app_pid $sink_pid $jack_pid $xvfb_pid; do
+    for p in $app_pid $sink_pid $jack_pid $wm_pid $xvfb_pid; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
     rm -rf "$work"
@@ -28,6 +28,21 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" >"$wor
 xvfb_pid=$!
 read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
 export DISPLAY=":$display"
+
+# A window manager, when one is installed, so that the window is reparented, focused and closed
+# the way a desktop does it; the close itself is the same WM_DELETE_WINDOW message.
+if command -v openbox >/dev/null && command -v xprop >/dev/null; then
+    openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for ((i = 0; i < 100; i++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/wm.log")"
+        sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+        fail "openbox did not take the display"
+    echo "window manager: openbox"
+fi
 
 export JACK_DEFAULT_SERVER="korvane-close-$$" JACK_NO_START_SERVER=1
 # Servers started at the same moment by other tests can make a start fail: try again.

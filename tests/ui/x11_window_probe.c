@@ -37,19 +37,27 @@ static int has_name(Display* d, Window w, const char* name) {
     return same;
 }
 
-static Window find_window(Display* d, const char* name) {
+/* The viewable window named NAME under `under`, looked for down to `depth` levels: a
+ * reparenting window manager puts each top-level window inside a frame of its own. */
+static Window find_under(Display* d, Window under, const char* name, int depth) {
     Window root_return, parent, *children = NULL;
     unsigned int n = 0;
     Window found = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &n)) return 0;
+    if (!XQueryTree(d, under, &root_return, &parent, &children, &n)) return 0;
     for (unsigned int i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            has_name(d, children[i], name))
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (has_name(d, children[i], name))
             found = children[i];
+        else if (depth > 1)
+            found = find_under(d, children[i], name, depth - 1);
     }
     if (children) XFree(children);
     return found;
+}
+
+static Window find_window(Display* d, const char* name) {
+    return find_under(d, DefaultRootWindow(d), name, 3);
 }
 
 static int find(Display* d, const char* name, double timeout) {
