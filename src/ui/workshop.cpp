@@ -31,7 +31,7 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
 
     moreInputsAction = new QAction(QStringLiteral("More inputs…"), this);
     moreInputsAction->setObjectName(QStringLiteral("moreInputsAction"));
-    moreInputsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    moreInputsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     moreInputsAction->setShortcutContext(Qt::WindowShortcut);
     connect(moreInputsAction, &QAction::triggered, this, &Workshop::showMoreInputs);
 

@@ -36,7 +36,7 @@ public:
     // context menu and on the main window.
     QAction* definitionsAction = nullptr;
     QAction* monitorAction = nullptr;
-    // "More inputs…" (Ctrl+I): the joystick's further axes, buttons and hat directions.
+    // "More inputs…" (Ctrl+G): the joystick's further axes, buttons and hat directions.
     QAction* moreInputsAction = nullptr;
 
     void showDefinitions();
