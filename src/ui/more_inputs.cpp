@@ -148,14 +148,16 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     if (inputs.present) {
         for (const JoystickInputInfo& i : inputs.inputs)
             if (!isDesignInput(i.input)) shown.push_back(i);
+        const auto count = [](int n, const char* one, const char* many) {
+            return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+        };
         headline_->setText(
-            QStringLiteral("%1%2: %3 axes, %4 buttons, %5 hats. Axes 1–2 and buttons 1–2 are "
-                           "set in the main window.")
+            QStringLiteral("%1%2: %3, %4, %5. Axes 1–2 and buttons 1–2 are set in "
+                           "the main window.")
                 .arg(QString::fromStdString(inputs.device),
-                     inputs.gameController ? QStringLiteral(" (game controller)") : QString())
-                .arg(inputs.axes)
-                .arg(inputs.buttons)
-                .arg(inputs.hats));
+                     inputs.gameController ? QStringLiteral(" (game controller)") : QString(),
+                     count(inputs.axes, "axis", "axes"), count(inputs.buttons, "button", "buttons"),
+                     count(inputs.hats, "hat", "hats")));
     } else {
         shown = savedInputs(workshop_.window().records());
         headline_->setText(
