@@ -351,13 +351,13 @@ void MoreInputsWindow::axesMoved(std::span<const AxisPosition> moved,
         Row* r = row(axisInput(moved[i].axis));
         if (!r) continue;
         r->pendingPosition = moved[i].position;
-        if (i < shown.size() && shown[i]) r->pendingValue = QString::number(*shown[i]);
+        if (i < shown.size() && shown[i]) r->pendingValue = *shown[i];
     }
     markPending();
 }
 
 void MoreInputsWindow::inputChanged(JoyInput input, bool down) {
-    if (Row* r = row(input)) r->pendingValue = down ? QStringLiteral("On") : QStringLiteral("Off");
+    if (Row* r = row(input)) r->pendingValue = down ? 1 : 0;
     markPending();
 }
 
@@ -368,7 +368,13 @@ void MoreInputsWindow::markPending() {
 void MoreInputsWindow::flushValues() {
     for (Row& r : rows_) {
         if (r.pendingPosition && r.position) r.position->setValue(*r.pendingPosition);
-        if (r.pendingValue && r.value->text() != *r.pendingValue) r.value->setText(*r.pendingValue);
+        if (r.pendingValue) {
+            const QString text = r.input.kind == JoyInputKind::Axis
+                                     ? QString::number(*r.pendingValue)
+                                 : *r.pendingValue ? QStringLiteral("On")
+                                                   : QStringLiteral("Off");
+            if (r.value->text() != text) r.value->setText(text);
+        }
         r.pendingPosition.reset();
         r.pendingValue.reset();
     }

@@ -42,7 +42,7 @@ public:
         QToolButton* pause = nullptr;
         // What the next refresh shows.
         std::optional<int> pendingPosition;
-        std::optional<QString> pendingValue;
+        std::optional<int> pendingValue; // an axis's value, or 1/0 for On/Off
     };
 
     // What the window says above the rows: the joystick's name, or that there is none.
