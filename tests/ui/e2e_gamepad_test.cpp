@@ -37,7 +37,7 @@ using Bytes = std::vector<uint8_t>;
 using Messages = std::vector<Bytes>;
 
 // Sliders: 0 Mod, 1 Bend, then k = 2..7 "CC<18+k>" on controller 18 + k. Buttons: 0 Sustain,
-// 1 Note, then k = 2..18 "K<k>" playing key 40 + k.
+// 1 Note, then k = 2..18 "K<k>" playing key 40 + k, and 19 HoldX.
 QString padDefinitions() {
     QString s = QStringLiteral("[Controllers]\r\n"
                                "1=SLIDER Mod B 0 T 127 176 1 L\r\n"
@@ -48,7 +48,7 @@ QString padDefinitions() {
         s += QStringLiteral("%1=SLIDER CC%2 B 0 T 127 176 %2 L\r\n").arg(3 + k).arg(18 + k);
     for (int k = 2; k <= 18; ++k)
         s += QStringLiteral("%1=BUTTON K%2 B 128 T 144 0 %3 100\r\n").arg(9 + k).arg(k).arg(40 + k);
-    return s;
+    return s + QStringLiteral("28=BUTTON HoldX T 0 255\r\n");
 }
 
 QString mainSettings(const QString& mapping = {}) {
@@ -292,12 +292,20 @@ TEST_F(E2eGamepadTest, APickInMoreInputsPlaysFromTheNextEvent) {
     button(8, false);
     EXPECT_EQ(sent(), (Messages{{0xB0, 64, 0}}));
 
-    // A hold code from a further button holds the main window's horizontal axis.
+    // A hold definition on a further button holds the main window's horizontal axis.
+    QTest::keyClick(b9.definition, Qt::Key_End);
+    ASSERT_EQ(b9.definition->currentText(), QStringLiteral("HoldX"));
+    button(8, true);
+    EXPECT_FALSE(w.xPause->isChecked());
+    button(8, false);
+    EXPECT_TRUE(w.xPause->isChecked()) << "released: the axis is paused";
+    EXPECT_EQ(sent(), Messages{}) << "a hold button sends no MIDI";
+
+    // Back to none: the button sends nothing.
     QTest::keyClick(b9.definition, Qt::Key_Home);
     EXPECT_EQ(b9.definition->currentText(), QStringLiteral("(none)"));
     button(8, true);
     EXPECT_EQ(sent(), Messages{});
-    EXPECT_FALSE(w.xPause->isChecked());
 }
 
 TEST_F(E2eGamepadTest, SectionsSavedAndLoadedThroughTheWindow) {
