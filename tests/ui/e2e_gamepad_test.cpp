@@ -212,18 +212,27 @@ TEST_F(E2eGamepadTest, EveryFurtherInputReachesMidiWithItsDefinitionAndChannel) 
 }
 
 TEST_F(E2eGamepadTest, FineMappingReachesEverySevenBitValueOnASlowSweep) {
-    for (const char* mapping : {"fine", "classic"}) {
-        SCOPED_TRACE(mapping);
-        window_.reset();
-        resetGlobals();
-        openOn(padDefinitions() + mainSettings(QString::fromLatin1(mapping)) +
-               QStringLiteral("[Axis4]\r\nControllerID=3\r\nChannel=1\r\n"));
-        startPlaying();
-        if (std::string(mapping) == "fine") axis(3, 32767); // the classic round starts there
+    // Fine from the profile; then classic, picked in the More inputs window while playing.
+    openOn(padDefinitions() + mainSettings(QStringLiteral("fine")) +
+           QStringLiteral("[Axis4]\r\nControllerID=3\r\nChannel=1\r\n"));
+    MoreInputsWindow& more = openMoreInputs();
+    auto* fine = more.findChild<QCheckBox*>(QStringLiteral("fineMapping"));
+    ASSERT_TRUE(fine->isChecked());
+    startPlaying();
+    for (const bool fineMapping : {true, false}) {
+        SCOPED_TRACE(fineMapping ? "fine" : "classic");
+        if (!fineMapping) {
+            fine->setFocus();
+            QTest::keyClick(fine, Qt::Key_Space);
+            ASSERT_EQ(Globals.Mapping, AxisMapping::Classic);
+        }
+        if (fineMapping) axis(3, 32767); // the classic round starts there
         axis(3, 0);
         axis(3, -32768);
         // The bottom's value, and then the values of a slow sweep to the top.
-        std::vector<int> values{sent().back()[2]};
+        const Messages bottom = sent();
+        ASSERT_FALSE(bottom.empty());
+        std::vector<int> values{bottom.back()[2]};
         for (int v = -32768 + 200; v <= 32767; v += 200)
             axis(3, int16_t(v));
         axis(3, 32767);
@@ -235,13 +244,12 @@ TEST_F(E2eGamepadTest, FineMappingReachesEverySevenBitValueOnASlowSweep) {
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
         const std::set<int> distinct(values.begin(), values.end());
         EXPECT_EQ(distinct.size(), values.size()) << "each value once";
-        if (std::string(mapping) == "fine") {
+        if (fineMapping) {
             EXPECT_EQ(distinct.size(), 128u);
         } else {
             EXPECT_EQ(distinct,
                       (std::set<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
         }
-        QTest::mouseClick(window_->Start, Qt::LeftButton);
     }
 }
 
