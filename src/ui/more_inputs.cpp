@@ -218,8 +218,11 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
         if (index.size() <= i.input.number) index.resize(i.input.number + 1u, -1);
         index[i.input.number] = static_cast<int>(rows_.size() - 1);
     }
-    for (size_t r = 0; r < rows_.size(); ++r)
+    for (size_t r = 0; r < rows_.size(); ++r) {
         connectRow(r);
+        // Without a joystick nothing moves them.
+        if (rows_[r].position && !inputs.present) rows_[r].position->setVisible(false);
+    }
     fillDefinitions();
 
     if (axisCount > 0)
