@@ -27,6 +27,8 @@ class TBiSwitch;
 class TRadioGroup;
 class TSpinEdit;
 class Workshop;
+class Profile;
+struct SaveResult;
 
 // Tags: hundreds = the input (1 horizontal, 2 vertical, 3 button 1, 4 button 2),
 // units = the role (1 channel group, 2 centre, 3 range, 4 definition list, 5 reverse, 6 pause).
@@ -145,6 +147,9 @@ public:
     void MMJoy1Move(JoyMessage& message);
     void MMJoy1ButtonDown(JoyMessage& message);
     void MMJoy1ButtonUp(JoyMessage& message);
+    // The further axes (one message for those that moved together), buttons and hat directions.
+    void MMJoy1AxesMove(JoyMessage& message);
+    void MMJoy1Input(JoyMessage& message, bool down);
 
 protected:
     bool event(QEvent* e) override;
@@ -182,6 +187,11 @@ private:
     void showMessage(const QString& caption, const QString& text, int icon,
                      QWidget* owner = nullptr);
     void Close();
+    // The further inputs' records from the profile (and Mapping), their definitions copied
+    // whenever the four's are, and their settings written back at close (joycntrl_extra.cpp).
+    void loadExtraInputs(const Profile& profile);
+    void selectExtraInputs();
+    SaveResult saveExtraInputs(Profile& profile);
     void helpForFocus();
 
     KorvaneGlobals& g_;

@@ -170,6 +170,7 @@ void TJoyCntrl::checkJoystick() {
         KorvaneGlobals& g = g_;
         g.AxisX.Stop = xPause->isChecked();
         g.AxisY.Stop = yPause->isChecked();
+        selectExtraInputs();
         return;
     }
     if (!Running) {
@@ -220,6 +221,7 @@ void TJoyCntrl::cmStart() {
     selectDefinition(g.Sliders, g.SliderCount, YControllers->currentIndex(), g.AxisY.Def);
     selectDefinition(g.Buttons, g.ButtonCount, b1Controllers->currentIndex(), g.Btn1.Def);
     selectDefinition(g.Buttons, g.ButtonCount, b2Controllers->currentIndex(), g.Btn2.Def);
+    selectExtraInputs();
 }
 
 void TJoyCntrl::evPause(QObject* sender) {
@@ -332,6 +334,13 @@ bool TJoyCntrl::event(QEvent* e) {
             break;
         case MM_JOY1BUTTONUP:
             MMJoy1ButtonUp(*m);
+            break;
+        case MM_JOY1AXESMOVE:
+            MMJoy1AxesMove(*m);
+            break;
+        case MM_JOY1INPUTDOWN:
+        case MM_JOY1INPUTUP:
+            MMJoy1Input(*m, m->Msg == MM_JOY1INPUTDOWN);
             break;
         default:
             break;

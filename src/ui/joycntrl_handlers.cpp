@@ -185,6 +185,8 @@ void TJoyCntrl::initControllers() {
     g.Btn2.Channel = s.b2.Channel;
     b2Chan->setItemIndex(g.Btn2.Channel);
     showListIndex(b2Controllers, g.Btn2.ControllerID);
+
+    loadExtraInputs(profile);
 }
 
 void TJoyCntrl::closeEvent(QCloseEvent* e) {
@@ -217,7 +219,8 @@ void TJoyCntrl::Close() {
     s.b2 = {b2Controllers->currentIndex(), g.Btn2.Channel};
 
     Profile profile(g.IniFileName);
-    const SaveResult saved = SaveSettings(profile, s);
+    SaveResult saved = SaveSettings(profile, s);
+    if (saved.ok) saved = saveExtraInputs(profile);
     if (!saved.ok) {
         showMessage(
             QStringLiteral("Korvane"),

@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kMargin = 8;
@@ -43,13 +46,21 @@ TAssignment MappingPlot::assignment() const {
     return a;
 }
 
+AxisMapping MappingPlot::mappingInUse() const {
+    return workshop_.window().records().Mapping;
+}
+
 std::vector<PlotSample> MappingPlot::samples() const {
+    return samples(mappingInUse());
+}
+
+std::vector<PlotSample> MappingPlot::samples(AxisMapping mapping) const {
     const TAssignment a = assignment();
     std::vector<PlotSample> out;
     out.reserve(257);
     for (int i = 0; i <= 256; ++i) {
         const auto p = static_cast<uint16_t>(i == 256 ? 65535 : i * 256);
-        out.push_back({p, axisValue(a, p, kindOf(axis_))});
+        out.push_back({p, axisValue(a, p, kindOf(axis_), mapping)});
     }
     return out;
 }
@@ -58,11 +69,14 @@ std::optional<PlotSample> MappingPlot::liveSample() const {
     const std::optional<uint32_t> move = workshop_.lastMove();
     if (!workshop_.window().Running || !move) return std::nullopt;
     const auto p = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
-    return PlotSample{p, axisValue(assignment(), p, kindOf(axis_))};
+    return PlotSample{p, axisValue(assignment(), p, kindOf(axis_), mappingInUse())};
 }
 
 int MappingPlot::maxValue() const {
-    const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * assignment().Def.Half));
+    // Classic reaches 2 x Half at most, fine the definition's Top (within 7 or 14 bits).
+    int max = static_cast<int16_t>(static_cast<uint16_t>(2 * assignment().Def.Half));
+    for (const PlotSample& s : samples(AxisMapping::Fine))
+        max = std::max<int>(max, s.value);
     return max > 0 ? max : 1;
 }
 
@@ -105,13 +119,34 @@ void MappingPlot::paintEvent(QPaintEvent*) {
                    QString::number(pos));
     }
 
-    const std::vector<PlotSample> curve = samples();
-    QPainterPath path(pointOf(curve.front()));
-    for (size_t i = 1; i < curve.size(); ++i)
-        path.lineTo(pointOf(curve[i]));
+    // The other mapping thin and orange beneath, the one in use blue on top.
+    const AxisMapping inUse = mappingInUse();
+    const AxisMapping other = inUse == AxisMapping::Fine ? AxisMapping::Classic : AxisMapping::Fine;
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 90, 200), 2));
-    p.drawPath(path);
+    const QColor otherColour(230, 140, 30), inUseColour(0, 90, 200);
+    for (const AxisMapping m : {other, inUse}) {
+        const std::vector<PlotSample> curve = samples(m);
+        QPainterPath path(pointOf(curve.front()));
+        for (size_t i = 1; i < curve.size(); ++i)
+            path.lineTo(pointOf(curve[i]));
+        p.setPen(m == inUse ? QPen(inUseColour, 2) : QPen(otherColour, 1.5, Qt::DashLine));
+        p.drawPath(path);
+    }
+    const auto nameOf = [](AxisMapping m) {
+        return m == AxisMapping::Fine ? QStringLiteral("fine") : QStringLiteral("classic");
+    };
+    const QString inUseText = nameOf(inUse) + QStringLiteral(" (in use)");
+    const double legendY = r.top() + 4 + fm.ascent();
+    double x = r.left() + 8;
+    for (const auto& [colour, text] :
+         {std::pair{inUseColour, inUseText}, std::pair{otherColour, nameOf(other)}}) {
+        p.setPen(QPen(colour, 2));
+        p.drawLine(QPointF(x, legendY - fm.ascent() / 2.0),
+                   QPointF(x + 16, legendY - fm.ascent() / 2.0));
+        p.setPen(palette().text().color());
+        p.drawText(QPointF(x + 20, legendY), text);
+        x += 20 + fm.horizontalAdvance(text) + 14;
+    }
 
     if (const std::optional<PlotSample> live = liveSample()) {
         const QPointF at = pointOf(*live);

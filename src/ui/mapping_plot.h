@@ -30,8 +30,11 @@ public:
     // The axis as the next movement event would find it: its settings, with the definition
     // selected in its list.
     TAssignment assignment() const;
-    // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes.
+    // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes
+    // for the mapping in use, or for the one given (both are drawn, the one in use on top).
     std::vector<PlotSample> samples() const;
+    std::vector<PlotSample> samples(AxisMapping mapping) const;
+    AxisMapping mappingInUse() const;
     // The live stick position while capture runs.
     std::optional<PlotSample> liveSample() const;
     // Where a sample is drawn.

@@ -1,14 +1,17 @@
 #include "workshop.h"
 
+#include "core/extra_inputs.h"
 #include "definitions_window.h"
 #include "joycntrl.h"
 #include "midi_monitor.h"
+#include "more_inputs.h"
 #include "settings/definitions.h"
 #include "settings/profile.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -26,13 +29,21 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
     monitorAction->setShortcutContext(Qt::WindowShortcut);
     connect(monitorAction, &QAction::triggered, this, &Workshop::showMonitor);
 
+    moreInputsAction = new QAction(QStringLiteral("More inputs…"), this);
+    moreInputsAction->setObjectName(QStringLiteral("moreInputsAction"));
+    moreInputsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    moreInputsAction->setShortcutContext(Qt::WindowShortcut);
+    connect(moreInputsAction, &QAction::triggered, this, &Workshop::showMoreInputs);
+
     window.addAction(definitionsAction);
     window.addAction(monitorAction);
+    window.addAction(moreInputsAction);
     for (QComboBox* list :
          {window.XControllers, window.YControllers, window.b1Controllers, window.b2Controllers}) {
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
         list->addAction(definitionsAction);
         list->addAction(monitorAction);
+        list->addAction(moreInputsAction);
     }
 }
 
@@ -40,6 +51,7 @@ Workshop::~Workshop() {
     // The windows go first: the monitor takes its tap out of the output path.
     delete monitor_.data();
     delete definitions_.data();
+    delete moreInputs_.data();
 }
 
 void Workshop::showDefinitions() {
@@ -56,8 +68,19 @@ void Workshop::showMonitor() {
     monitor_->activateWindow();
 }
 
+void Workshop::showMoreInputs() {
+    if (!moreInputs_) moreInputs_ = new MoreInputsWindow(*this);
+    moreInputs_->show();
+    moreInputs_->raise();
+    moreInputs_->activateWindow();
+}
+
 DefinitionsWindow* Workshop::definitionsWindow() const {
     return definitions_;
+}
+
+MoreInputsWindow* Workshop::moreInputsWindow() const {
+    return moreInputs_.data();
 }
 
 MidiMonitorWindow* Workshop::monitorWindow() const {
@@ -120,11 +143,38 @@ void refill(QComboBox* list, const std::vector<std::string>& names, DefinitionKi
     list->setCurrentIndex(index);
 }
 
+QStringList itemsOf(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+// A further input's ControllerID after the tables were read again: the entry of the same name
+// (the same occurrence when names repeat), or the renamed one, or none when it is gone.
+void keepByName(TAssignment& a, const QStringList& before, const std::vector<std::string>& names,
+                DefinitionKind kind, const DefinitionRename& rename) {
+    if (a.ControllerID == kNoDefinition || a.ControllerID >= before.size()) return;
+    const QString name = before[a.ControllerID];
+    const int occurrence = static_cast<int>(before.mid(0, a.ControllerID).count(name));
+    int index = indexOf(names, name, occurrence);
+    if (index < 0 && rename.kind == kind && rename.from == name)
+        index = indexOf(names, rename.to, 0);
+    a.ControllerID = index < 0 ? kNoDefinition : static_cast<uint8_t>(index);
+}
+
 } // namespace
 
 void Workshop::reloadDefinitions(const DefinitionRename& rename) {
     KorvaneGlobals& g = window_.records();
+    const QStringList slidersBefore = itemsOf(window_.XControllers);
+    const QStringList buttonsBefore = itemsOf(window_.b1Controllers);
     const DefinitionNames names = loadDefinitions(Profile(g.IniFileName), g);
+    for (ExtraAxis& axis : g.Extra.Axes)
+        keepByName(axis.A, slidersBefore, names.sliders, DefinitionKind::Slider, rename);
+    for (auto* table : {&g.Extra.Buttons, &g.Extra.Hats})
+        for (TAssignment& a : *table)
+            keepByName(a, buttonsBefore, names.buttons, DefinitionKind::Button, rename);
     TJoyCntrl& w = window_;
     refill(w.XControllers, names.sliders, DefinitionKind::Slider, rename);
     refill(w.YControllers, names.sliders, DefinitionKind::Slider, rename);
@@ -135,6 +185,7 @@ void Workshop::reloadDefinitions(const DefinitionRename& rename) {
         selectDefinition(g.Sliders, g.SliderCount, w.YControllers->currentIndex(), g.AxisY.Def);
         selectDefinition(g.Buttons, g.ButtonCount, w.b1Controllers->currentIndex(), g.Btn1.Def);
         selectDefinition(g.Buttons, g.ButtonCount, w.b2Controllers->currentIndex(), g.Btn2.Def);
+        selectExtraDefinitions(g);
     }
     emit definitionsReloaded();
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class TJoyCntrl;
 class DefinitionsWindow;
 class MidiMonitorWindow;
+class MoreInputsWindow;
 
 // A definition saved under another name: a list that showed the old name follows it.
 struct DefinitionRename {
@@ -35,15 +36,20 @@ public:
     // context menu and on the main window.
     QAction* definitionsAction = nullptr;
     QAction* monitorAction = nullptr;
+    // "More inputs…" (Ctrl+G): the joystick's further axes, buttons and hat directions.
+    QAction* moreInputsAction = nullptr;
 
     void showDefinitions();
     void showMonitor();
+    void showMoreInputs();
     DefinitionsWindow* definitionsWindow() const;
     MidiMonitorWindow* monitorWindow() const;
+    // Null while that window is not open (a test on each joystick message).
+    MoreInputsWindow* moreInputsWindow() const;
 
     // Reads [Controllers] again into the tables and fills the four lists, each keeping its
-    // selection by name. While running, the four inputs take their lists' definitions at once,
-    // as a pick does.
+    // selection by name, and so do the further inputs. While running, they all take their
+    // definitions at once, as a pick does.
     void reloadDefinitions(const DefinitionRename& rename = {});
 
     // The monitor's tap in front of the output while the monitor is open; nullptr otherwise.
@@ -69,6 +75,7 @@ private:
     TJoyCntrl& window_;
     QPointer<DefinitionsWindow> definitions_;
     QPointer<MidiMonitorWindow> monitor_;
+    QPointer<MoreInputsWindow> moreInputs_;
     ShortMessageOutput* tap_ = nullptr;
     uint32_t lastMove_ = 0;
     bool moved_ = false;

@@ -1,0 +1,91 @@
+// "More inputs…": the joystick's axes, buttons and hat directions beyond the main window's four,
+// one row each with its live value, definition and channel, and for axes reverse, centre, range
+// and pause. A change goes into the input's record at once, so it plays from the next event.
+#pragma once
+
+#include "core/extra_inputs.h"
+#include "devices/joystick_inputs.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QScrollBar;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class Workshop;
+
+class MoreInputsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MoreInputsWindow(Workshop& workshop);
+
+    struct Row {
+        JoyInput input;
+        QLabel* name = nullptr;
+        QLabel* value = nullptr;          // the value sent, or On/Off
+        QProgressBar* position = nullptr; // axes: where the stick is
+        QComboBox* definition = nullptr;  // "(none)", then the definitions
+        QSpinBox* channel = nullptr;      // 1 to 16
+        QCheckBox* reverse = nullptr;     // axes only, as are the three below
+        QScrollBar* centre = nullptr;
+        QScrollBar* range = nullptr;
+        QToolButton* pause = nullptr;
+        // What the next refresh shows.
+        std::optional<int> pendingPosition;
+        std::optional<int> pendingValue; // an axis's value, or 1/0 for On/Off
+    };
+
+    // What the window says above the rows: the joystick's name, or that there is none.
+    QString headline() const;
+    const std::vector<Row>& rows() const { return rows_; }
+    // The row of an input, or null.
+    Row* row(JoyInput input);
+
+    // From the main window's handlers, for every further-input message while this is open.
+    void axesMoved(std::span<const AxisPosition> moved,
+                   std::span<const std::optional<int16_t>> shown);
+    void inputChanged(JoyInput input, bool down);
+
+    // Asks the joystick layer for the joystick in use and builds the rows again when it is
+    // another one (also done on showing and every second while shown).
+    void refreshInputs();
+    // Shows at once what the rows were given (otherwise done at screen rate).
+    void flushValues();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void build(const JoystickInputs& inputs);
+    void addAxisRow(QGridLayout* grid, int line, const JoystickInputInfo& info);
+    void addButtonRow(QGridLayout* grid, int line, int column, const JoystickInputInfo& info);
+    void fillDefinitions();
+    void fillDefinition(Row& row);
+    void connectRow(size_t index);
+    void markPending();
+    TAssignment* record(JoyInput input);
+
+    Workshop& workshop_;
+    QLabel* headline_ = nullptr;
+    QCheckBox* fine_ = nullptr;
+    QWidget* body_ = nullptr;
+    std::vector<Row> rows_;
+    // Row index by the joystick's numbers, -1 for none.
+    std::vector<int> axisRow_, buttonRow_, hatRow_;
+    JoystickInputs shownInputs_;
+    bool built_ = false;
+    QTimer* refresh_ = nullptr; // the live values, at screen rate
+    QTimer* watch_ = nullptr;   // another joystick plugged in
+};

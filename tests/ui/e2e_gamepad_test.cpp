@@ -1,0 +1,455 @@
+// A gamepad of 6 axes, 15 buttons and a hat (an SDL virtual joystick) through the window to the
+// bytes at the test's JACK client: the further inputs with their definitions and channels, the
+// fine mapping, the More inputs window's picks, their sections saved and loaded, unplug and stop.
+#include "joycntrl_fixture.h"
+
+#include "../devices/virtual_gamepad.h"
+#include "devices/joystick_service.h"
+#include "devices/mmsystem.h"
+#include "jack_midi_probe.h"
+#include "ui/more_inputs.h"
+#include "ui/widgets/biswitch.h"
+#include "ui/workshop.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Messages = std::vector<Bytes>;
+
+// Sliders: 0 Mod, 1 Bend, then k = 2..7 "CC<18+k>" on controller 18 + k. Buttons: 0 Sustain,
+// 1 Note, then k = 2..18 "K<k>" playing key 40 + k, and 19 HoldX.
+QString padDefinitions() {
+    QString s = QStringLiteral("[Controllers]\r\n"
+                               "1=SLIDER Mod B 0 T 127 176 1 L\r\n"
+                               "2=SLIDER Bend B 0 T 16383 224 L H\r\n"
+                               "3=BUTTON Sustain B 0 T 127 176 64 L\r\n"
+                               "4=BUTTON Note B 128 T 144 0 60 100\r\n");
+    for (int k = 2; k <= 7; ++k)
+        s += QStringLiteral("%1=SLIDER CC%2 B 0 T 127 176 %2 L\r\n").arg(3 + k).arg(18 + k);
+    for (int k = 2; k <= 18; ++k)
+        s += QStringLiteral("%1=BUTTON K%2 B 128 T 144 0 %3 100\r\n").arg(9 + k).arg(k).arg(40 + k);
+    return s + QStringLiteral("28=BUTTON HoldX T 0 255\r\n");
+}
+
+QString mainSettings(const QString& mapping = {}) {
+    return QStringLiteral("[Settings]\r\nResolution=10\r\nPeriod=10\r\n") +
+           (mapping.isEmpty() ? QString() : QStringLiteral("Mapping=") + mapping + "\r\n") +
+           QStringLiteral("[HorisontalAxis]\r\nxChannel=1\r\nxControllerID=0\r\n"
+                          "[VerticalAxis]\r\nyChannel=2\r\nyControllerID=1\r\n"
+                          "[Button1]\r\nb1ControllerID=0\r\nb1Channel=1\r\n"
+                          "[Button2]\r\nb2ControllerID=1\r\nb2Channel=1\r\n");
+}
+
+// Axis a (2..5) on slider a, channel a + 1 (CC 20 + a); button b (2..14) on K<b>, channel
+// b % 16 + 1; hat direction d on K<15 + d>, channel 10.
+QString everyInputSections() {
+    QString s;
+    for (int a = 2; a <= 5; ++a)
+        s += QStringLiteral("[Axis%1]\r\nControllerID=%2\r\nChannel=%3\r\n")
+                 .arg(a + 1)
+                 .arg(a)
+                 .arg(a + 1);
+    for (int b = 2; b <= 14; ++b)
+        s += QStringLiteral("[Button%1]\r\nControllerID=%2\r\nChannel=%3\r\n")
+                 .arg(b + 1)
+                 .arg(b)
+                 .arg(b % 16 + 1);
+    const char* dirs[] = {"Up", "Right", "Down", "Left"};
+    for (int d = 0; d < 4; ++d)
+        s += QStringLiteral("[Hat1%1]\r\nControllerID=%2\r\nChannel=10\r\n")
+                 .arg(QLatin1String(dirs[d]))
+                 .arg(15 + d);
+    return s;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class E2eGamepadTest : public JoyCntrlTest {
+protected:
+    void SetUp() override {
+        JoyCntrlTest::SetUp();
+        ASSERT_TRUE(korvane::test::jackServerRuns()) << "the JACK server of the tests is not up";
+        pad_ = std::make_unique<VirtualGamepad>();
+        ASSERT_TRUE(pad_->attached()) << "no SDL virtual gamepad";
+        ASSERT_TRUE(probe_.open()) << "the test's JACK client could not be made";
+    }
+    void TearDown() override {
+        window_.reset();
+        pad_.reset();
+        JoyCntrlTest::TearDown();
+    }
+
+    TJoyCntrl& openOn(const QString& profileText) {
+        writeProfile(profileText);
+        TJoyCntrl& w = open();
+        probeEntry_ = w.OutPuts->findText(QString::fromStdString(probe_.portFullName()));
+        EXPECT_GT(probeEntry_, 0) << "the probe is not listed";
+        return w;
+    }
+
+    void startPlaying() {
+        window_->selectOutput(probeEntry_);
+        ASSERT_NE(window_->hMidiOut, 0u) << "the probe could not be opened";
+        QTest::mouseClick(window_->Start, Qt::LeftButton);
+        ASSERT_TRUE(window_->Running) << "capture of the virtual gamepad failed";
+        sent();
+    }
+
+    // The user opens "More inputs…" from a definition list's context menu (the shortcut is
+    // tried in the window tests).
+    MoreInputsWindow& openMoreInputs() {
+        QAction* entry = window_->workshop()->moreInputsAction;
+        EXPECT_TRUE(window_->b1Controllers->actions().contains(entry));
+        entry->trigger();
+        MoreInputsWindow* more = window_->workshop()->moreInputsWindow();
+        EXPECT_TRUE(more && more->isVisible());
+        return *more;
+    }
+
+    static uint64_t posted() { return joystickServiceState().messagesPosted; }
+
+    // Changes the pad, waits until the message for it is posted and lets the window handle it.
+    void act(const std::function<bool(VirtualGamepad&)>& change, const char* what) {
+        const uint64_t before = posted();
+        ASSERT_TRUE(change(*pad_)) << what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return posted() > before; }, 5000))
+            << "no message for " << what;
+        QCoreApplication::sendPostedEvents(window_.get(), 0);
+    }
+    void axis(int a, int16_t v) {
+        act([&](VirtualGamepad& p) { return p.setAxis(a, v); }, "an axis");
+    }
+    void button(int b, bool down) {
+        act([&](VirtualGamepad& p) { return p.setButton(b, down); }, "a button");
+    }
+    void hat(uint8_t v) {
+        act([&](VirtualGamepad& p) { return p.setHat(0, v); }, "the hat");
+    }
+
+    // What reached the probe since the last call, up to a marker sent after it.
+    Messages sent() {
+        const Bytes marker{0xBF, 0x77, static_cast<uint8_t>(++markers_ & 0x7F)};
+        EXPECT_EQ(midiOutShortMsg(window_->hMidiOut,
+                                  marker[0] | uint32_t{marker[1]} << 8 | uint32_t{marker[2]} << 16),
+                  MMSYSERR_NOERROR);
+        Messages got;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                got = probe_.messages();
+                return !got.empty() && got.back() == marker;
+            },
+            5000);
+        EXPECT_TRUE(seen) << "the marker did not arrive";
+        if (seen) got.pop_back();
+        probe_.clear();
+        return got;
+    }
+
+    korvane::test::JackMidiProbe probe_{"in", "kg" + std::to_string(getpid())};
+    std::unique_ptr<VirtualGamepad> pad_;
+    int probeEntry_ = -1;
+    int markers_ = 0;
+};
+
+TEST_F(E2eGamepadTest, EveryFurtherInputReachesMidiWithItsDefinitionAndChannel) {
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    MoreInputsWindow& more = openMoreInputs();
+    startPlaying();
+
+    for (int a = 2; a <= 5; ++a) {
+        axis(a, 32767);
+        EXPECT_EQ(sent(), (Messages{{uint8_t(0xB0 + a), uint8_t(18 + a), 120}})) << "axis " << a;
+    }
+    more.flushValues();
+    // The live value is the one sent less the middle of the range, as in the main window.
+    EXPECT_EQ(more.row(axisInput(5))->value->text(), QStringLiteral("57"));
+
+    for (int b = 2; b <= 14; ++b) {
+        const uint8_t ch = uint8_t(b % 16);
+        button(b, true);
+        more.flushValues();
+        EXPECT_EQ(more.row(buttonInput(b))->value->text(), QStringLiteral("On"));
+        button(b, false);
+        EXPECT_EQ(sent(), (Messages{{uint8_t(0x90 + ch), uint8_t(40 + b), 100},
+                                    {uint8_t(0x80 + ch), uint8_t(40 + b), 100}}))
+            << "button " << b;
+    }
+    hat(SDL_HAT_RIGHTUP);
+    hat(SDL_HAT_LEFT);
+    EXPECT_EQ(
+        sent(),
+        (Messages{
+            {0x99, 55, 100}, {0x99, 56, 100}, {0x89, 55, 100}, {0x89, 56, 100}, {0x99, 58, 100}}));
+    hat(SDL_HAT_CENTERED);
+    EXPECT_EQ(sent(), (Messages{{0x89, 58, 100}}));
+
+    // The main window's four stay as they were.
+    button(1, true);
+    EXPECT_EQ(sent(), (Messages{{0x90, 60, 100}}));
+}
+
+TEST_F(E2eGamepadTest, FineMappingReachesEverySevenBitValueOnASlowSweep) {
+    // Fine from the profile; then classic, picked in the More inputs window while playing.
+    openOn(padDefinitions() + mainSettings(QStringLiteral("fine")) +
+           QStringLiteral("[Axis4]\r\nControllerID=3\r\nChannel=1\r\n"));
+    MoreInputsWindow& more = openMoreInputs();
+    auto* fine = more.findChild<QCheckBox*>(QStringLiteral("fineMapping"));
+    ASSERT_TRUE(fine->isChecked());
+    startPlaying();
+    for (const bool fineMapping : {true, false}) {
+        SCOPED_TRACE(fineMapping ? "fine" : "classic");
+        if (!fineMapping) {
+            fine->setFocus();
+            QTest::keyClick(fine, Qt::Key_Space);
+            ASSERT_EQ(Globals.Mapping, AxisMapping::Classic);
+        }
+        if (fineMapping) axis(3, 32767); // the classic round starts there
+        axis(3, 0);
+        axis(3, -32768);
+        // The bottom's value, and then the values of a slow sweep to the top.
+        const Messages bottom = sent();
+        ASSERT_FALSE(bottom.empty());
+        std::vector<int> values{bottom.back()[2]};
+        for (int v = -32768 + 200; v <= 32767; v += 200)
+            axis(3, int16_t(v));
+        axis(3, 32767);
+        for (const Bytes& b : sent()) {
+            EXPECT_EQ(b[0], 0xB0);
+            EXPECT_EQ(b[1], 21);
+            values.push_back(b[2]);
+        }
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        const std::set<int> distinct(values.begin(), values.end());
+        EXPECT_EQ(distinct.size(), values.size()) << "each value once";
+        if (fineMapping) {
+            EXPECT_EQ(distinct.size(), 128u);
+        } else {
+            EXPECT_EQ(distinct,
+                      (std::set<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
+        }
+    }
+}
+
+TEST_F(E2eGamepadTest, APickInMoreInputsPlaysFromTheNextEvent) {
+    TJoyCntrl& w = openOn(padDefinitions() + mainSettings());
+    MoreInputsWindow& more = openMoreInputs();
+    // One row per further input, named by the joystick layer.
+    ASSERT_EQ(more.rows().size(), 4u + 13u + 4u);
+    EXPECT_EQ(more.rows()[0].name->text(), QStringLiteral("Axis 3"));
+    EXPECT_EQ(more.rows()[4].name->text(), QStringLiteral("Button 3"));
+    EXPECT_EQ(more.rows().back().name->text(), QStringLiteral("Hat 1 left"));
+    startPlaying();
+
+    axis(2, 32767);
+    EXPECT_EQ(sent(), Messages{}) << "no definition yet";
+
+    MoreInputsWindow::Row& a3 = *more.row(axisInput(2));
+    a3.definition->setFocus();
+    QTest::keyClick(a3.definition, Qt::Key_Down); // (none) -> Mod
+    ASSERT_EQ(a3.definition->currentText(), QStringLiteral("Mod"));
+    a3.channel->setFocus();
+    QTest::keyClick(a3.channel, Qt::Key_Up); // channel 2
+    axis(2, 0);
+    EXPECT_EQ(sent(), (Messages{{0xB1, 0x01, 60}}));
+
+    QTest::keyClick(a3.definition, Qt::Key_Down); // Bend, 14-bit
+    a3.reverse->setFocus();
+    QTest::keyClick(a3.reverse, Qt::Key_Space);
+    axis(2, -32768);
+    EXPECT_EQ(sent(), (Messages{{0xE1, 0x7C, 0x7F}})) << "reversed: the top at the bottom";
+    a3.pause->setFocus();
+    QTest::keyClick(a3.pause, Qt::Key_Space);
+    axis(2, 32767);
+    EXPECT_EQ(sent(), Messages{}) << "paused";
+    QTest::keyClick(a3.pause, Qt::Key_Space);
+    a3.centre->setFocus();
+    QTest::keyClick(a3.centre, Qt::Key_Home); // centre 0
+    axis(2, 0);
+    EXPECT_EQ(sent(), (Messages{{0xE1, 0x00, 0x00}}));
+
+    MoreInputsWindow::Row& b9 = *more.row(buttonInput(8));
+    b9.definition->setFocus();
+    QTest::keyClick(b9.definition, Qt::Key_Down);
+    QTest::keyClick(b9.definition, Qt::Key_Down); // Note
+    button(8, true);
+    EXPECT_EQ(sent(), (Messages{{0x90, 60, 100}}));
+    QTest::keyClick(b9.definition, Qt::Key_Up); // Sustain, picked with the button held
+    button(8, false);
+    EXPECT_EQ(sent(), (Messages{{0xB0, 64, 0}}));
+
+    // A hold definition on a further button holds the main window's horizontal axis.
+    QTest::keyClick(b9.definition, Qt::Key_End);
+    ASSERT_EQ(b9.definition->currentText(), QStringLiteral("HoldX"));
+    button(8, true);
+    EXPECT_FALSE(w.xPause->isChecked());
+    button(8, false);
+    EXPECT_TRUE(w.xPause->isChecked()) << "released: the axis is paused";
+    EXPECT_EQ(sent(), Messages{}) << "a hold button sends no MIDI";
+
+    // Back to none: the button sends nothing.
+    QTest::keyClick(b9.definition, Qt::Key_Home);
+    EXPECT_EQ(b9.definition->currentText(), QStringLiteral("(none)"));
+    button(8, true);
+    EXPECT_EQ(sent(), Messages{});
+}
+
+TEST_F(E2eGamepadTest, SectionsSavedAndLoadedThroughTheWindow) {
+    // A first close writes the main window's eighteen keys; a second one, with the More inputs
+    // window opened but nothing set in it, leaves the file byte for byte.
+    openOn(padDefinitions() + mainSettings());
+    window_->close();
+    window_.reset();
+    const QByteArray plain = fileBytes(iniPath_);
+    open();
+    openMoreInputs();
+    window_->close();
+    window_.reset();
+    EXPECT_EQ(fileBytes(iniPath_), plain) << "nothing set: the profile is as it was";
+
+    open();
+    MoreInputsWindow& more = openMoreInputs();
+    MoreInputsWindow::Row& a5 = *more.row(axisInput(4));
+    a5.definition->setCurrentIndex(4); // CC21
+    a5.channel->setValue(7);
+    a5.reverse->setChecked(true);
+    a5.centre->setValue(3);
+    a5.range->setValue(8);
+    a5.pause->setChecked(true);
+    more.row(buttonInput(14))->definition->setCurrentIndex(19); // K18
+    more.row(buttonInput(14))->channel->setValue(16);
+    more.row(hatInput(0, HatDirection::Down))->definition->setCurrentIndex(2); // Note
+    more.findChild<QCheckBox*>(QStringLiteral("fineMapping"))->setChecked(true);
+    window_->close();
+    window_.reset();
+
+    EXPECT_EQ(valueOf("Settings", "Mapping"), QStringLiteral("fine"));
+    EXPECT_EQ(valueOf("Axis5", "ControllerID"), QStringLiteral("3"));
+    EXPECT_EQ(valueOf("Axis5", "Channel"), QStringLiteral("7"));
+    EXPECT_EQ(valueOf("Axis5", "Reverse"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf("Axis5", "Stop"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf("Axis5", "CenterPosition"), QStringLiteral("3"));
+    EXPECT_EQ(valueOf("Axis5", "SensitivityPosition"), QStringLiteral("8"));
+    EXPECT_EQ(valueOf("Button15", "ControllerID"), QStringLiteral("18"));
+    EXPECT_EQ(valueOf("Button15", "Channel"), QStringLiteral("16"));
+    EXPECT_EQ(valueOf("Hat1Down", "ControllerID"), QStringLiteral("1"));
+    const QByteArray saved = fileBytes(iniPath_);
+
+    // Loaded again: the rows show it, the records have it, and a close changes nothing.
+    resetGlobals();
+    open();
+    EXPECT_EQ(Globals.Mapping, AxisMapping::Fine);
+    MoreInputsWindow& again = openMoreInputs();
+    const MoreInputsWindow::Row& r = *again.row(axisInput(4));
+    EXPECT_EQ(r.definition->currentText(), QStringLiteral("CC21"));
+    EXPECT_EQ(r.channel->value(), 7);
+    EXPECT_TRUE(r.reverse->isChecked());
+    EXPECT_EQ(r.centre->value(), 3);
+    EXPECT_EQ(r.range->value(), 8);
+    EXPECT_TRUE(r.pause->isChecked());
+    EXPECT_EQ(again.row(buttonInput(14))->definition->currentText(), QStringLiteral("K18"));
+    EXPECT_EQ(again.row(hatInput(0, HatDirection::Down))->definition->currentText(),
+              QStringLiteral("Note"));
+    EXPECT_TRUE(again.findChild<QCheckBox*>(QStringLiteral("fineMapping"))->isChecked());
+    window_->close();
+    window_.reset();
+    EXPECT_EQ(fileBytes(iniPath_), saved);
+
+    // With no joystick there, the window lists what the profile has.
+    pad_->detach();
+    open();
+    MoreInputsWindow& none = openMoreInputs();
+    EXPECT_TRUE(none.headline().startsWith(QStringLiteral("No joystick is connected")));
+    ASSERT_EQ(none.rows().size(), 3u);
+    EXPECT_EQ(none.rows()[0].name->text(), QStringLiteral("Axis 5"));
+    EXPECT_EQ(none.rows()[1].name->text(), QStringLiteral("Button 15"));
+    EXPECT_EQ(none.rows()[2].name->text(), QStringLiteral("Hat 1 down"));
+}
+
+TEST_F(E2eGamepadTest, UnplugWithFurtherButtonsHeldSendsTheirRelease) {
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    startPlaying();
+    button(5, true);
+    button(14, true);
+    hat(SDL_HAT_DOWN);
+    sent();
+    const uint64_t before = posted();
+    ASSERT_TRUE(pad_->detach());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted() >= before + 3; }, 5000));
+    QCoreApplication::sendPostedEvents(window_.get(), 0);
+    Messages got = sent();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Messages{{0x85, 45, 100}, {0x89, 57, 100}, {0x8E, 54, 100}}));
+}
+
+TEST_F(E2eGamepadTest, NothingQueuedBeforeAStopIsTranslatedAfterIt) {
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    startPlaying();
+    const uint64_t before = posted();
+    ASSERT_TRUE(pad_->setButton(6, true));
+    ASSERT_TRUE(pad_->setAxis(3, 32767));
+    ASSERT_TRUE(pad_->setHat(0, SDL_HAT_UP));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted() >= before + 3; }, 5000));
+    QTest::mouseClick(window_->Start, Qt::LeftButton); // Stop, the messages still queued
+    ASSERT_FALSE(window_->Running);
+    QCoreApplication::sendPostedEvents(window_.get(), 0);
+    EXPECT_EQ(sent(), Messages{});
+}
+
+TEST_F(E2eGamepadTest, ARefilledListKeepsTheFurtherInputsSelectionByName) {
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    MoreInputsWindow& more = openMoreInputs();
+    startPlaying();
+    // The first slider becomes a button: every slider's index moves down, every button's up.
+    QString text = QString::fromUtf8(fileBytes(iniPath_));
+    text.replace(QStringLiteral("1=SLIDER Mod B 0 T 127 176 1 L"),
+                 QStringLiteral("1=BUTTON Bt B 0 T 127 176 65 L"));
+    writeProfile(text);
+    window_->workshop()->reloadDefinitions();
+    EXPECT_EQ(more.row(axisInput(2))->definition->currentText(), QStringLiteral("CC20"));
+    EXPECT_EQ(more.row(buttonInput(2))->definition->currentText(), QStringLiteral("K2"));
+    // While running, the next event plays the same definitions.
+    axis(2, 32767);
+    button(2, true);
+    EXPECT_EQ(sent(), (Messages{{0xB2, 20, 120}, {0x92, 42, 100}}));
+}
+
+TEST_F(E2eGamepadTest, MoreInputsOfAGamepadFitOnASmallScreen) {
+    pad_.reset();
+    pad_ = std::make_unique<VirtualGamepad>(GamepadShape{.controller = true, .name = "Pad"});
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    MoreInputsWindow& more = openMoreInputs();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&more));
+    EXPECT_EQ(more.rows()[0].name->text(), QStringLiteral("Right stick X"));
+    EXPECT_EQ(more.row(buttonInput(2))->name->text(), QStringLiteral("X"));
+    const QSize size = more.frameGeometry().size();
+    EXPECT_LE(size.width(), 1280);
+    EXPECT_LE(size.height(), 760) << "room for a panel on a 1280x800 screen";
+    EXPECT_EQ(window_->size(), QSize(438, 360)) << "the main window stays as designed";
+    if (const QByteArray dir = qgetenv("KORVANE_SCREENSHOT_DIR"); !dir.isEmpty())
+        more.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/more-inputs.png"));
+}
+
+} // namespace
