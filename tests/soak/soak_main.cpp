@@ -224,7 +224,7 @@ int Soak::run() {
     auto window = std::make_unique<TJoyCntrl>(ini.toStdString());
     w_ = window.get();
     w_->show();
-    const int entry = w_->OutPuts->findText(QStringLiteral("soaksink:in"));
+    const int entry = w_->outputEntry(QStringLiteral("soaksink:in"));
     if (entry <= 0 || !stick_.attached()) {
         std::fprintf(stderr, "no destination listed or no virtual joystick\n");
         return 2;
