@@ -103,7 +103,7 @@ MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFaile
     // Told before the close is tried (the window shows its box then).
     if (reset != MMSYSERR_NOERROR && resetFailed) resetFailed(reset);
     const MMRESULT closed = midiOutClose(h);
-    handle_ = 0; // nothing may send to a closed port
+    handle_ = 0;          // nothing may send to a closed port
     state_ = State::None; // the choice stays, to be saved
     return closed;
 }

@@ -10,12 +10,12 @@
 #include "devices/joystick_watch.h"
 #include "devices/remembered_output.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
-#include <QAbstractItemView>
-#include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -142,14 +142,15 @@ void TJoyCntrl::OutPutsChange() {
 
 void TJoyCntrl::outputChanged(int kind, MMRESULT error) {
     SetupOutputs();
-    if (kind == RememberedOutput::Event::OpenFailed) ShowMidiError("MidiOutPut error: ", error, this);
+    if (kind == RememberedOutput::Event::OpenFailed)
+        ShowMidiError("MidiOutPut error: ", error, this);
 }
 
 void TJoyCntrl::CloseOutput() {
     if (hMidiOut == 0) return;
     // The handle is forgotten before the close's box: nothing may send to a closed port.
-    const MMRESULT closed = outputs_->close(
-        [this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
+    const MMRESULT closed =
+        outputs_->close([this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
 
