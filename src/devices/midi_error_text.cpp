@@ -23,8 +23,8 @@ constexpr ErrorText kErrorTexts[] = {
     {MMSYSERR_BADERRNUM, "There is no text for this error number."},
     {MMSYSERR_INVALPARAM, "An invalid parameter was passed to the MIDI system."},
     {MIDIERR_NOTREADY,
-     "The MIDI destination is not there now, so nothing went to it. Pick it again when the list "
-     "shows it, or pick another output."},
+     "The MIDI destination is gone, so nothing went to it. Pick it again when the list shows "
+     "it, or pick another output."},
     {MIDIERR_NOJACK,
      "The JACK server is not running, so nothing went to the JACK output. Start JACK: its "
      "destinations come back in the list. Or pick an ALSA output or the Korvane synth."},

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,7 @@ ShortMessageOutput* TJoyCntrl::currentOutput() {
 
 namespace {
 
+// "client:port — JACK", "Korvane synth — built-in", ...
 QString entryLabel(const OutputEntry& e) {
     return QStringLiteral("%1 \u2014 %2")
         .arg(QString::fromStdString(e.name), QString::fromLatin1(apiLabel(e.api)));
@@ -61,53 +64,64 @@ QString entryLabel(const OutputEntry& e) {
 } // namespace
 
 void TJoyCntrl::SetupOutputs() {
-    // Filled from code: no handler runs (OutPutsChange follows the user's picks only).
-    const QSignalBlocker block(OutPuts);
     const std::string& chosen = outputs_->chosen();
     const RememberedOutput::State state = outputs_->state();
     const bool choice = chosen != kNoOutputName;
-    OutPuts->clear();
-    OutPuts->addItem(QStringLiteral("None"), QString::fromLatin1(kNoOutputName));
-    int selected = 0;
-    bool listed = false;
-    const auto add = [&](const OutputEntry& e, const QString& label) {
-        OutPuts->addItem(label, QString::fromStdString(e.name));
-        OutPuts->setItemData(OutPuts->count() - 1, label, Qt::ToolTipRole);
-        if (choice && e.name == chosen) selected = OutPuts->count() - 1;
-    };
+    // The entries as (label, name): "None", the destinations, and the chosen output that is not
+    // there, marked, before the synth and the virtual port.
+    std::vector<std::pair<QString, QString>> entries{
+        {QStringLiteral("None"), QString::fromLatin1(kNoOutputName)}};
     const auto& list = outputs_->destinations();
+    bool listed = false;
     for (const OutputEntry& e : list)
         listed = listed || e.name == chosen;
     for (const OutputEntry& e : list) {
-        // The chosen output that is not there stays in the list, marked, before the synth
-        // and the virtual port.
         if (choice && !listed && (e.api == MidiApiKind::Builtin || e.isVirtual)) {
             const OutputEntry& c = outputs_->chosenEntry();
-            add(c, state == RememberedOutput::State::Waiting
-                       ? QStringLiteral("%1 (waiting)").arg(QString::fromStdString(c.name))
-                       : entryLabel(c) + QStringLiteral(" (gone)"));
+            entries.emplace_back(
+                state == RememberedOutput::State::Waiting
+                    ? QStringLiteral("%1 (waiting)").arg(QString::fromStdString(c.name))
+                    : entryLabel(c) + QStringLiteral(" (gone)"),
+                QString::fromStdString(c.name));
             listed = true;
         }
-        QString label = e.isVirtual ? QString::fromStdString(e.name) + QStringLiteral(" \u2014 ") +
-                                          QString::fromLatin1(apiLabel(e.api))
-                                    : entryLabel(e);
+        QString label = entryLabel(e);
         if (choice && e.name == chosen && state == RememberedOutput::State::Gone)
             label += QStringLiteral(" (gone)");
-        add(e, label);
+        entries.emplace_back(label, QString::fromStdString(e.name));
     }
-    OutPuts->setCurrentIndex(selected);
-    // The drop-down is as wide as its longest name; the closed list tells the whole name in
-    // its tooltip when it does not fit.
-    const QFontMetrics fm(OutPuts->font());
-    int widest = 0;
-    for (int i = 0; i < OutPuts->count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(OutPuts->itemText(i)));
-    OutPuts->view()->setMinimumWidth(widest + 32);
+    int selected = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (choice && entries[i].second.toStdString() == chosen) selected = static_cast<int>(i);
+
+    bool same = OutPuts->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < OutPuts->count(); ++i)
+        same = OutPuts->itemText(i) == entries[static_cast<size_t>(i)].first &&
+               OutPuts->itemData(i).toString() == entries[static_cast<size_t>(i)].second;
+    // Filled from code: no handler runs (OutPutsChange follows the user's picks only). An
+    // unchanged list is left alone, so an open drop-down stays as it is.
+    const QSignalBlocker block(OutPuts);
+    if (!same) {
+        OutPuts->clear();
+        for (const auto& [label, name] : entries) {
+            OutPuts->addItem(label, name);
+            OutPuts->setItemData(OutPuts->count() - 1, label, Qt::ToolTipRole);
+        }
+        // The drop-down is as wide as its longest name.
+        const QFontMetrics fm(OutPuts->font());
+        int widest = 0;
+        for (const auto& entry : entries)
+            widest = std::max(widest, fm.horizontalAdvance(entry.first));
+        OutPuts->view()->setMinimumWidth(widest + 32);
+    }
+    if (OutPuts->currentIndex() != selected) OutPuts->setCurrentIndex(selected);
+    // The closed list tells the whole name in its hint when it does not fit.
     const QString hint = QStringLiteral("Output devices");
-    const int room = OutPuts->width() - 32;
-    OutPuts->setToolTip(fm.horizontalAdvance(OutPuts->currentText()) > room
+    const QFontMetrics fm(OutPuts->font());
+    const QString tip = fm.horizontalAdvance(OutPuts->currentText()) > OutPuts->width() - 32
                             ? hint + QStringLiteral(": ") + OutPuts->currentText()
-                            : hint);
+                            : hint;
+    if (OutPuts->toolTip() != tip) OutPuts->setToolTip(tip);
 }
 
 int TJoyCntrl::outputEntry(const QString& name) const {
