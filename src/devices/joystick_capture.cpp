@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 namespace {
 
 std::atomic<uint32_t> threshold{0}; // kept for the next capture, as the service keeps it
+std::mutex preferredMutex;
+std::string preferred; // joySetPreferred's choice, handed to the engine at each capture
 
 // A receiver destroyed while it holds the capture gives it up on the way, so nothing is posted
 // to a dead object.
@@ -48,7 +51,13 @@ MMRESULT joySetCapture(QObject* receiver, uint32_t joyId, uint32_t periodMs, boo
     if (!receiver) return MMSYSERR_INVALPARAM;
     MMRESULT result = JOYERR_NOCANDO;
     const uint32_t limit = threshold.load();
+    std::string choice;
+    {
+        std::lock_guard lock(preferredMutex);
+        choice = preferred;
+    }
     if (!joystick::call([&](JoystickEngine& engine) {
+            engine.setPreferred(choice);
             result = engine.capture(receiver, periodMs, changed, limit);
         })) {
         return JOYERR_NOCANDO;
@@ -68,6 +77,15 @@ MMRESULT joyReleaseCapture(uint32_t joyId) {
     if (joyId != 0) return MMSYSERR_BADDEVICEID;
     joystick::callIfRunning([](JoystickEngine& engine) { engine.release(); });
     return MMSYSERR_NOERROR;
+}
+
+void joySetPreferred(const std::string& nameOrGuid) {
+    {
+        std::lock_guard lock(preferredMutex);
+        preferred = nameOrGuid;
+    }
+    // Does not start the joystick service: the next capture takes it.
+    joystick::callIfRunning([&](JoystickEngine& engine) { engine.setPreferred(nameOrGuid); });
 }
 
 void joystickServicesShutdown() {

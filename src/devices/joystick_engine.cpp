@@ -89,8 +89,22 @@ void JoystickEngine::release() {
     moveDue_.reset();
 }
 
+int JoystickEngine::preferredIndex() const {
+    if (preferred_.empty()) return 0;
+    const auto same = [this](const char* text) {
+        return text && SDL_strcasecmp(text, preferred_.c_str()) == 0;
+    };
+    const int n = SDL_NumJoysticks();
+    for (int i = 0; i < n; ++i) {
+        char guid[33] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+        if (same(SDL_JoystickNameForIndex(i)) || same(guid)) return i;
+    }
+    return 0;
+}
+
 void JoystickEngine::openFirst() {
-    joystick_ = SDL_JoystickOpen(0);
+    joystick_ = SDL_JoystickOpen(preferredIndex());
     if (!joystick_) return;
     instance_ = SDL_JoystickInstanceID(joystick_);
     const int axes = SDL_JoystickNumAxes(joystick_);
@@ -315,5 +329,9 @@ JoystickServiceState JoystickEngine::state() const {
     s.wakesOnDevice = deviceFd_ >= 0;
     s.pumpIntervalUs = static_cast<uint32_t>(PumpInterval.count());
     s.messagesPosted = posted_;
+    if (joystick_) {
+        const char* name = SDL_JoystickName(joystick_);
+        s.joystickName = name ? name : "";
+    }
     return s;
 }

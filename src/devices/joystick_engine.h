@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QObject;
@@ -30,6 +31,8 @@ public:
     // again with new values, another one gets JOYERR_NOCANDO.
     MMRESULT capture(QObject* receiver, uint32_t periodMs, bool changed, uint32_t threshold);
     void setThreshold(uint32_t threshold) { threshold_ = threshold; }
+    // SDL's name or GUID of the joystick to take; empty: the first (joySetPreferred).
+    void setPreferred(std::string nameOrGuid) { preferred_ = std::move(nameOrGuid); }
     void release();
     bool captured() const { return receiver_ != nullptr; }
     QObject* receiver() const { return receiver_; }
@@ -45,7 +48,8 @@ public:
     JoystickInputs inputs();
 
 private:
-    void openFirst();
+    void openFirst(); // the preferred joystick when it is there, else the first
+    int preferredIndex() const;
     void closeJoystick();
     void handle(const SDL_Event& event);
     void addButtons(uint32_t msg, uint16_t bit);
@@ -69,6 +73,7 @@ private:
     joystick::Clock::duration period_{};
     bool changed_ = true;
     uint32_t threshold_ = 0;
+    std::string preferred_;
 
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID instance_ = -1;

@@ -4,6 +4,7 @@
 #include "joystick_inputs.h"
 
 #include <cstdint>
+#include <string>
 
 // Ends the joystick service: releases capture, shuts SDL down and joins its thread. Call it once
 // at program end, after the capturing window has released capture and before QCoreApplication is
@@ -18,7 +19,13 @@ struct JoystickServiceState {
     uint32_t pumpIntervalUs = 0; // the pump interval used for a joystick without a device node
     uint64_t wakeups = 0;        // turns of the joystick thread's loop since it started
     uint64_t messagesPosted = 0; // joystick messages posted to receivers since it started
+    std::string joystickName;    // SDL's name of the open joystick; empty when none is open
 };
+
+// The joystick that capture takes: the one whose SDL name or GUID (SDL_JoystickGetGUIDString's
+// 32 hex digits) is `nameOrGuid`, compared without regard to case; the first joystick when none
+// matches or `nameOrGuid` is empty. Taken at the next capture and when a joystick is plugged in.
+void joySetPreferred(const std::string& nameOrGuid);
 
 // Starts the service if needed (it must answer); taken on the joystick thread.
 JoystickServiceState joystickServiceState();

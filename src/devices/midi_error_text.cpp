@@ -22,12 +22,17 @@ constexpr ErrorText kErrorTexts[] = {
     {MMSYSERR_NODRIVER, "The MIDI system is not available: the ALSA sequencer cannot be opened."},
     {MMSYSERR_BADERRNUM, "There is no text for this error number."},
     {MMSYSERR_INVALPARAM, "An invalid parameter was passed to the MIDI system."},
-    {MIDIERR_NOTREADY, "The MIDI destination is gone. Korvane connects again when it comes back."},
-    {MIDIERR_NOJACK, "The JACK server is not running. Korvane connects again once it runs."},
+    {MIDIERR_NOTREADY,
+     "The MIDI destination is gone, so nothing went to it. Pick it again when the list shows "
+     "it, or pick another output."},
+    {MIDIERR_NOJACK,
+     "The JACK server is not running, so nothing went to the JACK output. Start JACK: its "
+     "destinations come back in the list. Or pick an ALSA output or the Korvane synth."},
     {MIDIERR_BADMESSAGE, "The message is not valid MIDI and was not sent."},
     {MIDIERR_BUSY, "The MIDI output has more messages in flight than it can carry."},
     {MIDIERR_DISCONNECTED,
-     "Another program disconnected the MIDI output from its destination. Korvane leaves it so."},
+     "Another program disconnected the MIDI output from its destination; Korvane leaves it so. "
+     "Connect it again in the patchbay, or pick the output again in the list."},
     {JOYERR_NOCANDO, "The joystick could not be captured."},
     {JOYERR_UNPLUGGED, "No joystick is connected."},
 };

@@ -38,6 +38,14 @@ const OptionRow Options[] = {
      nullptr,
      CommandLine::Mode::Check,
      "[FILE]"},
+    {{QStringLiteral("headless")},
+     "Plays without a window or a display: the profile's saved settings, its remembered Output "
+     "(waited for until it appears) and the first joystick (or the profile's Joystick). Reports "
+     "on standard error; SIGTERM or Ctrl+C resets the output and ends. Writes nothing to the "
+     "profile.",
+     nullptr,
+     CommandLine::Mode::Headless,
+     nullptr},
 };
 
 // Qt's own options, read by the application object later: accepted here and not shown in help.

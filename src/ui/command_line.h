@@ -6,9 +6,10 @@
 
 struct CommandLine {
     enum class Mode {
-        Window, // the main window (no option)
-        Exit,   // --help, --version or a mistake: print `output` and end with `exitStatus`
-        Check,  // --check [FILE]: report on the profile's definitions and end
+        Window,   // the main window (no option)
+        Exit,     // --help, --version or a mistake: print `output` and end with `exitStatus`
+        Check,    // --check [FILE]: report on the profile's definitions and end
+        Headless, // --headless: play the profile's settings without a window
     };
     Mode mode = Mode::Window;
     int exitStatus = 0;

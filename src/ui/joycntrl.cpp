@@ -1,6 +1,9 @@
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 
+#include "devices/joystick_watch.h"
+#include "devices/remembered_output.h"
+
 #include "radiogroup.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
@@ -128,6 +131,8 @@ TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* 
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       g_(records), iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
     setObjectName(QStringLiteral("JoyCntrl"));
+    joyWatch_ = std::make_unique<JoystickWatch>(this);
+    outputs_ = std::make_unique<RememberedOutput>(hMidiOut);
     QFont base = font();
     base.setPixelSize(kFontPixels);
     setFont(base);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -22,6 +23,8 @@ class QScrollBar;
 class QTimer;
 class QToolButton;
 class TAboutBox;
+class JoystickWatch;
+class RememberedOutput;
 struct ButtonResult;
 class TBiSwitch;
 class TRadioGroup;
@@ -56,6 +59,11 @@ public:
 
     // Picks entry `index` of OutPuts as the user would, running OutPutsChange.
     void selectOutput(int index);
+    // The entry of OutPuts for the destination of that name (the profile's Output value, e.g.
+    // "fluidsynth:midi_in" or "Korvane synth"), -1 when the list has none.
+    int outputEntry(const QString& name) const;
+    // The output chosen by name, kept while its destination comes and goes.
+    const RememberedOutput& outputChoice() const { return *outputs_; }
 
     bool Running = false;
     // The open output, 0 when none: the one record of it that every send reads.
@@ -63,7 +71,7 @@ public:
     bool initDone() const { return initDone_; }
     // The switch is at Start with an output chosen, but no joystick could be captured yet:
     // the window tries again until one is there or the switch goes back to Stop.
-    bool waitingForJoystick() const { return waiting_; }
+    bool waitingForJoystick() const;
     // Values for the labels Test/Test1 that are not on the screen yet (they are shown at screen
     // rate, not per event).
     bool labelsPending() const { return pendingMask_ != 0; }
@@ -172,10 +180,10 @@ private:
     // so nothing is translated after a stop.
     void releaseCapture();
     // Capture failed with the switch at Start: say so and keep trying; and the way back.
-    void startWaiting(MMRESULT reason);
-    void startJoystickWatch();
     void stopWaiting();
-    void checkJoystick();
+    void joystickChanged(int kind, MMRESULT reason);
+    void showJoystickInUse();
+    void outputChanged(int kind, MMRESULT error);
     void showNoJoystick(bool shown);
     void showValue(QLabel* label, const QString& text);
     void flushLabels();
@@ -198,9 +206,10 @@ private:
     std::string iniOverride_;
     bool initDone_ = false;
     bool unattended_ = false;
-    bool waiting_ = false;
     bool noJoystickShown_ = false;
-    QTimer* joystickWatch_ = nullptr;
+    std::unique_ptr<JoystickWatch> joyWatch_;
+    std::unique_ptr<RememberedOutput> outputs_;
+    std::string savedOutput_ = "None"; // the profile's Output, opened (or waited for) in Init
     QTimer* labelTimer_ = nullptr;
     QString pendingText_[2];
     unsigned pendingMask_ = 0;

@@ -7,22 +7,27 @@
 #include "workshop.h"
 
 #include "devices/joystick_service.h"
+#include "devices/joystick_watch.h"
+#include "devices/remembered_output.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// How often the window looks for a joystick while it waits for one, or watches it while running.
-constexpr int kJoystickWatchMs = 200;
 // The labels Test/Test1 follow the stick at about the rate a screen shows.
 constexpr int kLabelRefreshMs = 16;
 // Where the labels Test and Test1 start.
@@ -48,14 +53,79 @@ ShortMessageOutput* TJoyCntrl::currentOutput() {
     return &output_;
 }
 
+namespace {
+
+// "client:port — JACK", "Korvane synth — built-in", ...
+QString entryLabel(const OutputEntry& e) {
+    return QStringLiteral("%1 \u2014 %2")
+        .arg(QString::fromStdString(e.name), QString::fromLatin1(apiLabel(e.api)));
+}
+
+} // namespace
+
 void TJoyCntrl::SetupOutputs() {
-    const uint32_t n = midiOutGetNumDevs();
-    for (uint32_t i = 0; i < n; ++i) {
-        MIDIOUTCAPS caps{};
-        midiOutGetDevCaps(i, &caps, sizeof caps);
-        const size_t len = strnlen(caps.szPname, sizeof caps.szPname);
-        OutPuts->addItem(QString::fromUtf8(caps.szPname, static_cast<qsizetype>(len)));
+    const std::string& chosen = outputs_->chosen();
+    const RememberedOutput::State state = outputs_->state();
+    const bool choice = chosen != kNoOutputName;
+    // The entries as (label, name): "None", the destinations, and the chosen output that is not
+    // there, marked, before the synth and the virtual port.
+    std::vector<std::pair<QString, QString>> entries{
+        {QStringLiteral("None"), QString::fromLatin1(kNoOutputName)}};
+    const auto& list = outputs_->destinations();
+    bool listed = false;
+    for (const OutputEntry& e : list)
+        listed = listed || e.name == chosen;
+    for (const OutputEntry& e : list) {
+        if (choice && !listed && (e.api == MidiApiKind::Builtin || e.isVirtual)) {
+            const OutputEntry& c = outputs_->chosenEntry();
+            entries.emplace_back(
+                state == RememberedOutput::State::Waiting
+                    ? QStringLiteral("%1 (waiting)").arg(QString::fromStdString(c.name))
+                    : entryLabel(c) + QStringLiteral(" (gone)"),
+                QString::fromStdString(c.name));
+            listed = true;
+        }
+        QString label = entryLabel(e);
+        if (choice && e.name == chosen && state == RememberedOutput::State::Gone)
+            label += QStringLiteral(" (gone)");
+        entries.emplace_back(label, QString::fromStdString(e.name));
     }
+    int selected = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (choice && entries[i].second.toStdString() == chosen) selected = static_cast<int>(i);
+
+    bool same = OutPuts->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < OutPuts->count(); ++i)
+        same = OutPuts->itemText(i) == entries[static_cast<size_t>(i)].first &&
+               OutPuts->itemData(i).toString() == entries[static_cast<size_t>(i)].second;
+    // Filled from code: no handler runs (OutPutsChange follows the user's picks only). An
+    // unchanged list is left alone, so an open drop-down stays as it is.
+    const QSignalBlocker block(OutPuts);
+    if (!same) {
+        OutPuts->clear();
+        for (const auto& [label, name] : entries) {
+            OutPuts->addItem(label, name);
+            OutPuts->setItemData(OutPuts->count() - 1, label, Qt::ToolTipRole);
+        }
+        // The drop-down is as wide as its longest name.
+        const QFontMetrics fm(OutPuts->font());
+        int widest = 0;
+        for (const auto& entry : entries)
+            widest = std::max(widest, fm.horizontalAdvance(entry.first));
+        OutPuts->view()->setMinimumWidth(widest + 32);
+    }
+    if (OutPuts->currentIndex() != selected) OutPuts->setCurrentIndex(selected);
+    // The closed list tells the whole name in its hint when it does not fit.
+    const QString hint = QStringLiteral("Output devices");
+    const QFontMetrics fm(OutPuts->font());
+    const QString tip = fm.horizontalAdvance(OutPuts->currentText()) > OutPuts->width() - 32
+                            ? hint + QStringLiteral(": ") + OutPuts->currentText()
+                            : hint;
+    if (OutPuts->toolTip() != tip) OutPuts->setToolTip(tip);
+}
+
+int TJoyCntrl::outputEntry(const QString& name) const {
+    return OutPuts->findData(name);
 }
 
 void TJoyCntrl::selectOutput(int index) {
@@ -64,29 +134,37 @@ void TJoyCntrl::selectOutput(int index) {
 }
 
 void TJoyCntrl::OutPutsChange() {
-    if (hMidiOut != 0) CloseOutput();
     const int selected = OutPuts->currentIndex();
-    if (selected <= 0) return;
-    HMIDIOUT handle = 0;
-    const MMRESULT e = midiOutOpen(&handle, static_cast<uint32_t>(selected - 1), 0, 0, 0);
+    QString name = OutPuts->itemData(selected).toString();
+    if (name.isEmpty()) name = selected <= 0 ? QStringLiteral("None") : OutPuts->itemText(selected);
+    // The chosen output picked again while it is gone or waited for: it stays chosen.
+    if (name.toStdString() == outputs_->chosen() && hMidiOut == 0 &&
+        outputs_->state() == RememberedOutput::State::Waiting)
+        return;
+    if (name.toStdString() == outputs_->chosen() &&
+        outputs_->state() == RememberedOutput::State::Gone)
+        return;
+    if (hMidiOut != 0) CloseOutput();
+    const MMRESULT e = outputs_->choose(name.toStdString());
     if (e != MMSYSERR_NOERROR) {
-        hMidiOut = 0;
         ShowMidiError("MidiOutPut error: ", e, this);
-        // From code: OutPutsChange does not run again.
-        OutPuts->setCurrentIndex(0);
+        SetupOutputs(); // back to None, from code
         return;
     }
-    hMidiOut = handle;
+    SetupOutputs();
+}
+
+void TJoyCntrl::outputChanged(int kind, MMRESULT error) {
+    SetupOutputs();
+    if (kind == RememberedOutput::Event::OpenFailed)
+        ShowMidiError("MidiOutPut error: ", error, this);
 }
 
 void TJoyCntrl::CloseOutput() {
     if (hMidiOut == 0) return;
-    const HMIDIOUT handle = hMidiOut;
-    const MMRESULT reset = midiOutReset(handle);
-    if (reset != MMSYSERR_NOERROR) ShowMidiError("midiOutReset", reset, this);
-    const MMRESULT closed = midiOutClose(handle);
-    // Forgotten before any message box: nothing may send to a closed port meanwhile.
-    hMidiOut = 0;
+    // The handle is forgotten before the close's box: nothing may send to a closed port.
+    const MMRESULT closed =
+        outputs_->close([this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
 
@@ -116,76 +194,70 @@ void TJoyCntrl::showMessage(const QString& caption, const QString& text, int ico
 }
 
 bool TJoyCntrl::establishCapture() {
-    const MMRESULT e = joySetCapture(this, 0, g_.JoyPeriod, true);
-    joySetThreshold(0, g_.JoyResolution);
-    if (e != MMSYSERR_NOERROR && !Start->pOn()) {
-        startWaiting(e);
-    } else if (e == MMSYSERR_NOERROR) {
-        stopWaiting();
-        startJoystickWatch();
+    const bool captured = joyWatch_->capture(g_.JoyPeriod, g_.JoyResolution);
+    if (captured) {
+        showNoJoystick(false);
+        showJoystickInUse();
     }
-    return e == MMSYSERR_NOERROR;
+    return captured;
 }
 
 void TJoyCntrl::releaseCapture() {
-    joyReleaseCapture(0);
-    // Nothing is posted after the release returns; what was posted before is not handled.
-    QCoreApplication::removePostedEvents(this, JoyMessage::eventType());
+    joyWatch_->stop();
 }
 
-void TJoyCntrl::startJoystickWatch() {
-    if (!joystickWatch_) {
-        joystickWatch_ = new QTimer(this);
-        joystickWatch_->setInterval(kJoystickWatchMs);
-        connect(joystickWatch_, &QTimer::timeout, this, &TJoyCntrl::checkJoystick);
-    }
-    joystickWatch_->start();
+bool TJoyCntrl::waitingForJoystick() const {
+    return joyWatch_->waiting();
 }
 
-void TJoyCntrl::startWaiting(MMRESULT reason) {
-    waiting_ = true;
-    Start->setToolTip(captureFailure(reason));
-    showNoJoystick(true);
-    startJoystickWatch();
+void TJoyCntrl::showJoystickInUse() {
+    const std::string& name = joyWatch_->name();
+    Start->setToolTip(name.empty() ? kStartHint
+                                   : kStartHint + QStringLiteral("\nJoystick: ") +
+                                         QString::fromStdString(name));
 }
 
 void TJoyCntrl::stopWaiting() {
-    if (waiting_) Start->setToolTip(kStartHint);
-    waiting_ = false;
+    if (joyWatch_->waiting()) Start->setToolTip(kStartHint);
+    joyWatch_->stopWaiting();
     showNoJoystick(false);
-    if (joystickWatch_ && !Running) joystickWatch_->stop();
 }
 
-void TJoyCntrl::checkJoystick() {
-    if (waiting_) {
-        // Plugged in while the switch is still at Start: as if the switch had been moved now.
-        if (Start->pOn() || OutPuts->currentIndex() == 0) {
-            stopWaiting();
+void TJoyCntrl::joystickChanged(int kind, MMRESULT reason) {
+    switch (kind) {
+    case JoystickWatch::Event::Waiting:
+        if (Start->pOn()) { // capture failed with the switch at Stop: nothing to wait for
+            joyWatch_->stopWaiting();
             return;
         }
-        if (joySetCapture(this, 0, g_.JoyPeriod, true) != MMSYSERR_NOERROR) return;
-        joySetThreshold(0, g_.JoyResolution);
+        Start->setToolTip(captureFailure(reason));
+        showNoJoystick(true);
+        return;
+    case JoystickWatch::Event::Captured: {
+        // Plugged in while the switch is still at Start: as if the switch had been moved now.
         Running = true;
-        stopWaiting();
-        KorvaneGlobals& g = g_;
-        g.AxisX.Stop = xPause->isChecked();
-        g.AxisY.Stop = yPause->isChecked();
+        showNoJoystick(false);
+        showJoystickInUse();
+        g_.AxisX.Stop = xPause->isChecked();
+        g_.AxisY.Stop = yPause->isChecked();
         selectExtraInputs();
         return;
     }
-    if (!Running) {
-        joystickWatch_->stop();
+    case JoystickWatch::Event::Unplugged:
+        // The same word until it is back (capture resumes by itself).
+        showNoJoystick(true);
+        Start->setToolTip(captureFailure(JOYERR_UNPLUGGED));
+        return;
+    case JoystickWatch::Event::Replugged:
+        showNoJoystick(false);
+        showJoystickInUse();
+        return;
+    case JoystickWatch::Event::GaveUp:
+        Start->setToolTip(kStartHint);
         showNoJoystick(false);
         return;
-    }
-    // Unplugged while running: the same word until it is back (capture resumes by itself).
-    const bool open = joystickServiceState().joystickOpen;
-    if (open == noJoystickShown_) {
-        showNoJoystick(!open);
-        if (open)
-            Start->setToolTip(kStartHint);
-        else
-            Start->setToolTip(captureFailure(JOYERR_UNPLUGGED));
+    default:
+        return;
     }
 }
 
@@ -203,7 +275,7 @@ void TJoyCntrl::cmStart() {
         stopWaiting();
         return;
     }
-    if (waiting_) {
+    if (joyWatch_->waiting()) {
         // Back to Stop while waiting for a joystick: stop waiting, stay stopped.
         stopWaiting();
         Start->setPOn(true);
@@ -213,6 +285,7 @@ void TJoyCntrl::cmStart() {
         Running = false;
         releaseCapture();
         showNoJoystick(false);
+        Start->setToolTip(kStartHint);
     }
     KorvaneGlobals& g = g_;
     g.AxisX.Stop = xPause->isChecked() || !Running;

@@ -1,9 +1,13 @@
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 
+#include "devices/joystick_service.h"
+#include "devices/joystick_watch.h"
 #include "devices/midi_layer.h"
+#include "devices/remembered_output.h"
 #include "radiogroup.h"
 #include "settings/definitions.h"
+#include "settings/device_settings.h"
 #include "settings/ini_location.h"
 #include "settings/profile.h"
 #include "settings/settings_data.h"
@@ -109,10 +113,16 @@ void TJoyCntrl::Init() {
     Start->setToolTip(QStringLiteral("Start/Stop"));
     g_.IniFileName = iniOverride_.empty() ? locateIniFile() : iniOverride_;
     initControllers();
-    OutPuts->addItem(QStringLiteral("None"));
-    SetupOutputs();
-    OutPuts->setCurrentIndex(0);
     hMidiOut = 0;
+    // The list follows the destinations from now on; the profile's output is opened, or waited
+    // for when it is not there ("None" when the profile names none).
+    outputs_->start([this](const RememberedOutput::Event& e) { outputChanged(e.kind, e.error); });
+    SetupOutputs();
+    outputs_->remember(savedOutput_);
+    SetupOutputs();
+    joyWatch_->setListener(
+        [this](const JoystickWatch::Event& e) { joystickChanged(e.kind, e.reason); });
+    joyWatch_->setStillWanted([this] { return !Start->pOn() && OutPuts->currentIndex() != 0; });
     help::setHelpFile(QStringLiteral("korvane.hlp"));
 }
 
@@ -150,6 +160,9 @@ void TJoyCntrl::initControllers() {
 
     const LoadedSettings s = loadSettings(profile);
     midiSetSynthSoundFont(s.SoundFont);
+    const DeviceSettings devices = loadDeviceSettings(profile);
+    savedOutput_ = devices.Output;
+    joySetPreferred(devices.Joystick);
 
     // The spin edits clamp what they are given; only a change of the shown value runs
     // SpinChange, which stores the shown value back.
@@ -220,6 +233,7 @@ void TJoyCntrl::Close() {
 
     Profile profile(g.IniFileName);
     SaveResult saved = SaveSettings(profile, s);
+    if (saved.ok) saved = saveOutputSetting(profile, outputs_->chosen());
     if (saved.ok) saved = saveExtraInputs(profile);
     if (!saved.ok) {
         showMessage(

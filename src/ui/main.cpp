@@ -3,6 +3,7 @@
 #include "settings/profile_check.h"
 #include "ui/command_line.h"
 #include "ui/display_check.h"
+#include "ui/headless.h"
 #include "ui/joycntrl.h"
 #include "ui/signal_close.h"
 #include "ui/widgets/aboutbox.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         return runCheck(QFile::encodeName(file).toStdString(), std::cout, std::cerr);
     }
     signal_close::install();
+    if (commandLine.mode == CommandLine::Mode::Headless)
+        return runHeadless(argc, argv, QFile::encodeName(commandLine.profile).toStdString());
     if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;

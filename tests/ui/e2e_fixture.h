@@ -104,7 +104,7 @@ protected:
     TJoyCntrl& openOn(const E2eSetup& setup = {}) {
         writeProfile(profile(setup));
         TJoyCntrl& w = open();
-        probeEntry_ = w.OutPuts->findText(QString::fromStdString(probe_.portFullName()));
+        probeEntry_ = w.outputEntry(QString::fromStdString(probe_.portFullName()));
         EXPECT_GT(probeEntry_, 0) << "the probe " << probe_.portFullName()
                                   << " is not listed; the list: " << listed(w);
         return w;

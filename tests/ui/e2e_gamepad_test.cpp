@@ -105,7 +105,7 @@ protected:
     TJoyCntrl& openOn(const QString& profileText) {
         writeProfile(profileText);
         TJoyCntrl& w = open();
-        probeEntry_ = w.OutPuts->findText(QString::fromStdString(probe_.portFullName()));
+        probeEntry_ = w.outputEntry(QString::fromStdString(probe_.portFullName()));
         EXPECT_GT(probeEntry_, 0) << "the probe is not listed";
         return w;
     }

@@ -96,7 +96,8 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     ASSERT_TRUE(stick_.attach());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Running; }, 5000));
     EXPECT_FALSE(w.waitingForJoystick());
-    EXPECT_EQ(w.Start->toolTip(), QStringLiteral("Start/Stop"));
+    EXPECT_TRUE(w.Start->toolTip().startsWith(QStringLiteral("Start/Stop\nJoystick: ")))
+        << "the joystick in use is named: " << w.Start->toolTip().toStdString();
     setButtons(true, false);
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x40, 0x7F}}));
     EXPECT_EQ(w.Test->text(), QStringLiteral("On")) << "the values come back with the events";

@@ -116,9 +116,12 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     EXPECT_TRUE(w.Start->pOn());
     EXPECT_FALSE(w.Running);
 
-    // The destination is back under its name: picking it again opens it and plays.
+    // The destination is back under its name: the list shows it again, and picking it opens it
+    // and plays.
     ASSERT_TRUE(probe_.open());
-    w.selectOutput(probeEntry_);
+    const QString probeName = QString::fromStdString(probe_.portFullName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.outputEntry(probeName) > 0; }, 5000));
+    w.selectOutput(w.outputEntry(probeName));
     ASSERT_NE(w.hMidiOut, 0u);
     EXPECT_EQ(boxes_->boxes.size(), 1u);
     clickStart();
@@ -153,7 +156,9 @@ TEST_F(E2eTest, CloseEndsTheHeldNoteResetsTheOutputAndWritesTheProfile) {
     int settings = 0, definitions = 0;
     for (const auto& e : savedEntries())
         (e[0] == QStringLiteral("Controllers") ? definitions : settings) += 1;
-    EXPECT_EQ(settings, 18);
+    EXPECT_EQ(settings, 19) << "the eighteen keys and the output";
+    EXPECT_EQ(valueOf(QStringLiteral("Settings"), QStringLiteral("Output")),
+              QString::fromStdString(probe_.portFullName()));
     EXPECT_EQ(definitions, 6) << "the user's definitions are kept";
     EXPECT_EQ(valueOf(QStringLiteral("Controllers"), QStringLiteral("6")),
               QStringLiteral("BUTTON Note B 128 T 144 0 60 100"));

@@ -21,7 +21,7 @@ protected:
     }
     // Picks "Korvane synth" in OutPuts as the user would.
     void pickSynth(TJoyCntrl& w) {
-        const int entry = w.OutPuts->findText(QStringLiteral("Korvane synth"));
+        const int entry = w.outputEntry(QStringLiteral("Korvane synth"));
         ASSERT_GT(entry, 0) << "no Korvane synth in the output list";
         w.selectOutput(entry);
     }

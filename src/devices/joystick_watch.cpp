@@ -1,0 +1,92 @@
+#include "joystick_watch.h"
+
+#include "joymessage.h"
+#include "joystick_service.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+JoystickWatch::JoystickWatch(QObject* receiver) : receiver_(receiver), timer_(new QTimer) {
+    timer_->setInterval(IntervalMs);
+    QObject::connect(timer_, &QTimer::timeout, [this] { check(); });
+}
+
+JoystickWatch::~JoystickWatch() {
+    delete timer_;
+}
+
+void JoystickWatch::takeName() {
+    name_ = joystickServiceState().joystickName;
+}
+
+bool JoystickWatch::capture(uint32_t periodMs, uint32_t threshold) {
+    period_ = periodMs;
+    threshold_ = threshold;
+    const MMRESULT e = joySetCapture(receiver_, 0, period_, true);
+    joySetThreshold(0, threshold_);
+    timer_->start();
+    if (e == MMSYSERR_NOERROR) {
+        waiting_ = false;
+        captured_ = true;
+        present_ = true;
+        takeName();
+        return true;
+    }
+    captured_ = false;
+    waiting_ = true;
+    name_.clear();
+    tell(Event::Waiting, e);
+    return false;
+}
+
+void JoystickWatch::stop() {
+    waiting_ = false;
+    captured_ = false;
+    present_ = false;
+    name_.clear();
+    timer_->stop();
+    joyReleaseCapture(0);
+    // Nothing is posted after the release returns; what was posted before is not handled.
+    QCoreApplication::removePostedEvents(receiver_, JoyMessage::eventType());
+}
+
+void JoystickWatch::stopWaiting() {
+    waiting_ = false;
+    if (!captured_) timer_->stop();
+}
+
+void JoystickWatch::check() {
+    if (waiting_) {
+        if (wanted_ && !wanted_()) {
+            stopWaiting();
+            tell(Event::GaveUp);
+            return;
+        }
+        if (joySetCapture(receiver_, 0, period_, true) != MMSYSERR_NOERROR) return;
+        joySetThreshold(0, threshold_);
+        waiting_ = false;
+        captured_ = true;
+        present_ = true;
+        takeName();
+        tell(Event::Captured);
+        return;
+    }
+    if (!captured_) {
+        timer_->stop();
+        return;
+    }
+    const bool open = joystickServiceState().joystickOpen;
+    if (open == present_) return;
+    present_ = open;
+    if (open) {
+        takeName();
+        tell(Event::Replugged);
+    } else {
+        name_.clear();
+        tell(Event::Unplugged, JOYERR_UNPLUGGED);
+    }
+}
+
+void JoystickWatch::tell(Event::Kind kind, MMRESULT reason) {
+    if (listener_) listener_(Event{kind, reason, name_});
+}

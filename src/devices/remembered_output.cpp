@@ -1,0 +1,137 @@
+#include "remembered_output.h"
+
+#include "midi_destinations.h"
+#include "midi_names.h"
+
+const char* apiLabel(MidiApiKind api) {
+    switch (api) {
+    case MidiApiKind::Jack:
+        return "JACK";
+    case MidiApiKind::Alsa:
+        return "ALSA";
+    case MidiApiKind::Builtin:
+        return "built-in";
+    }
+    return "";
+}
+
+RememberedOutput::RememberedOutput(HMIDIOUT& handle) : handle_(handle) {}
+
+RememberedOutput::~RememberedOutput() {
+    if (listener_) midiSetChangeHandler({});
+}
+
+void RememberedOutput::start(Listener listener) {
+    listener_ = std::move(listener);
+    takeList();
+    midiSetChangeHandler([this](const MidiChange& change) { onChange(change); });
+}
+
+void RememberedOutput::takeList() {
+    list_.clear();
+    const uint32_t n = midiOutGetNumDevs();
+    for (uint32_t i = 0; i < n; ++i) {
+        MidiDestinationInfo info;
+        if (midiOutGetDestination(i, &info) != MMSYSERR_NOERROR) continue;
+        OutputEntry e;
+        e.api = info.api;
+        e.isVirtual = info.isVirtual;
+        // ALSA's client and port numbers change when a program restarts; its names do not.
+        e.name = info.isVirtual                  ? std::string(kVirtualPortListName)
+                 : info.api == MidiApiKind::Alsa ? withoutAlsaNumbers(info.fullName)
+                                                 : info.fullName;
+        list_.push_back(std::move(e));
+    }
+    if (const int i = find(chosen_); i >= 0) chosenEntry_ = list_[static_cast<size_t>(i)];
+}
+
+int RememberedOutput::find(const std::string& name) const {
+    for (size_t i = 0; i < list_.size(); ++i)
+        if (list_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+MMRESULT RememberedOutput::open(const OutputEntry& entry) {
+    // The layer's numbering is that of the list taken last, which is list_.
+    const int i = find(entry.name);
+    if (i < 0) return MIDIERR_NOTREADY;
+    HMIDIOUT h = 0;
+    const MMRESULT e = midiOutOpen(&h, static_cast<uint32_t>(i), 0, 0, 0);
+    if (e != MMSYSERR_NOERROR) return e;
+    handle_ = h;
+    chosenEntry_ = entry;
+    state_ = State::Connected;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT RememberedOutput::choose(const std::string& name) {
+    close();
+    chosen_ = kNoOutputName;
+    state_ = State::None;
+    if (name.empty() || name == kNoOutputName) return MMSYSERR_NOERROR;
+    const int i = find(name);
+    if (i < 0) return MIDIERR_NOTREADY;
+    const MMRESULT e = open(list_[static_cast<size_t>(i)]);
+    if (e == MMSYSERR_NOERROR) chosen_ = name;
+    return e;
+}
+
+void RememberedOutput::remember(const std::string& name) {
+    if (name.empty() || name == kNoOutputName) return;
+    chosen_ = name;
+    chosenEntry_ = OutputEntry{name, MidiApiKind::Jack, false};
+    const int i = find(name);
+    if (i < 0) {
+        state_ = State::Waiting;
+        tell(Event::Waiting);
+        return;
+    }
+    const MMRESULT e = open(list_[static_cast<size_t>(i)]);
+    if (e == MMSYSERR_NOERROR) {
+        tell(Event::Connected);
+        return;
+    }
+    chosen_ = kNoOutputName;
+    state_ = State::None;
+    tell(Event::OpenFailed, e);
+}
+
+MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFailed) {
+    if (handle_ == 0) return MMSYSERR_NOERROR;
+    const HMIDIOUT h = handle_;
+    const MMRESULT reset = midiOutReset(h);
+    // Told before the close is tried (the window shows its box then).
+    if (reset != MMSYSERR_NOERROR && resetFailed) resetFailed(reset);
+    const MMRESULT closed = midiOutClose(h);
+    handle_ = 0;          // nothing may send to a closed port
+    state_ = State::None; // the choice stays, to be saved
+    return closed;
+}
+
+void RememberedOutput::tell(Event::Kind kind, MMRESULT error) {
+    if (listener_) listener_(Event{kind, chosen_, error});
+}
+
+void RememberedOutput::onChange(const MidiChange& change) {
+    if (change.kind == MidiChange::Destinations) {
+        takeList();
+        tell(Event::ListChanged);
+        if (state_ == State::Waiting && handle_ == 0 && find(chosen_) >= 0) {
+            // The remembered output has appeared: open it now.
+            const MMRESULT e = open(list_[static_cast<size_t>(find(chosen_))]);
+            if (e == MMSYSERR_NOERROR) {
+                tell(Event::Connected);
+            } else {
+                chosen_ = kNoOutputName;
+                state_ = State::None;
+                tell(Event::OpenFailed, e);
+            }
+        }
+        return;
+    }
+    if (change.handle == 0 || change.handle != handle_) return;
+    const State now = change.connected ? State::Connected : State::Gone;
+    if (now == state_) return;
+    state_ = now;
+    tell(change.connected ? Event::Connected : Event::Gone);
+}

@@ -1,0 +1,23 @@
+// Every setting a player needs from the profile, put into the records as the window shows and
+// stores them: the definitions, the eighteen keys (resolution and period as the spin controls
+// clamp them, channels as the channel groups clamp them), the further inputs' sections, the
+// mapping and the devices. For a player without the window (the headless mode).
+#pragma once
+
+#include "core/records.h"
+#include "device_settings.h"
+#include "profile.h"
+
+struct PlayerSettings {
+    DeviceSettings devices;
+    int sliderCount = 0; // definitions read
+    int buttonCount = 0;
+};
+
+// Reads the profile into `g`; the four definitions and the further inputs' definitions are
+// selected as the start switch selects them.
+PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g);
+
+// The number a spin control of 10 to 1000 ends up holding when given `loaded` while it shows
+// `shown`: the clamped value when the shown text changes, else the loaded value as it was.
+uint16_t spinStoredValue(int loaded, int shown);

@@ -1,0 +1,176 @@
+// korvane --headless on the real parts: the JACK server of the tests with a client of the test as
+// the destination, and an SDL virtual joystick inside the headless process (the harness runs the
+// program's own runHeadless); and the real program without a display.
+#include "jack_midi_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The profile a user saved in the window: modulation on the horizontal axis (channel 1), pitch
+// bend on the vertical one (channel 2), sustain on button 1, and the output to wait for.
+QByteArray profileFor(const QString& output) {
+    return QStringLiteral("; my stage rig\r\n"
+                          "[Controllers]\r\n"
+                          "1=SLIDER Mod B 0 T 127 176 1 L\r\n"
+                          "2=SLIDER Bend B 0 T 16383 224 L H\r\n"
+                          "3=BUTTON Sustain B 0 T 127 176 64 L\r\n"
+                          "[Settings]\r\nResolution=10\r\nPeriod=10\r\nOutput=%1\r\n"
+                          "[HorisontalAxis]\r\nxChannel=1\r\nxReverse=0\r\nxControllerID=0\r\n"
+                          "[VerticalAxis]\r\nyChannel=2\r\nyReverse=0\r\nyControllerID=1\r\n"
+                          "[Button1]\r\nb1ControllerID=0\r\nb1Channel=1\r\n")
+        .arg(output)
+        .toUtf8();
+}
+
+class Headless {
+public:
+    explicit Headless(const QString& program, const QStringList& args) {
+        process_.setProgram(program);
+        process_.setArguments(args);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process_.setProcessEnvironment(env);
+        process_.start();
+    }
+    ~Headless() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool started() { return process_.waitForStarted(10000); }
+
+    // Waits until standard error has a line containing `text`.
+    bool saidOnStderr(const QString& text, int ms = 10000) {
+        QDeadlineTimer deadline(ms);
+        while (!stderr_.contains(text)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(100);
+            stderr_ += QString::fromUtf8(process_.readAllStandardError());
+            stdout_ += QString::fromUtf8(process_.readAllStandardOutput());
+        }
+        return true;
+    }
+    // Sends a command to the harness and waits for its answer.
+    bool command(const QString& line) {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        const QString answer = QStringLiteral("ok ") + line + QLatin1Char('\n');
+        QDeadlineTimer deadline(10000);
+        while (!stdout_.contains(answer)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(100);
+            stdout_ += QString::fromUtf8(process_.readAllStandardOutput());
+            stderr_ += QString::fromUtf8(process_.readAllStandardError());
+        }
+        stdout_.remove(answer);
+        return true;
+    }
+    // Sends `signal` and waits for the end: the exit status, -1 for a crash or a hang.
+    int endWith(int signal) {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        if (!process_.waitForFinished(10000)) return -1;
+        stderr_ += QString::fromUtf8(process_.readAllStandardError());
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    const QString& log() const { return stderr_; }
+
+private:
+    QProcess process_;
+    QString stderr_, stdout_;
+};
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath(QStringLiteral("stage.ini"));
+    }
+    void write(const QByteArray& bytes) {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+} // namespace
+
+TEST_F(HeadlessTest, PlaysTheProfileOnAnOutputThatAppearsAfterItAndResetsOnSigterm) {
+    korvane::test::JackMidiProbe synth("in", "kh" + std::to_string(getpid()));
+    const QString name = QStringLiteral("kh%1:in").arg(getpid());
+    const QByteArray saved = profileFor(name);
+    write(saved);
+
+    Headless h(QStringLiteral(KORVANE_HEADLESS_HARNESS), {QStringLiteral("--profile"), path_});
+    ASSERT_TRUE(h.started());
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("output \"%1\" is not there; waiting").arg(name)))
+        << h.log().toStdString();
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("waiting for a joystick"))) << h.log().toStdString();
+
+    // The joystick is plugged in, then the synth starts.
+    ASSERT_TRUE(h.command(QStringLiteral("attach"))) << h.log().toStdString();
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("plugged in; playing"))) << h.log().toStdString();
+    ASSERT_TRUE(synth.open());
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("output \"%1\" connected (JACK)").arg(name)))
+        << h.log().toStdString();
+
+    // The profile's definitions and channels play.
+    ASSERT_TRUE(h.command(QStringLiteral("move 65535 65535")));
+    ASSERT_TRUE(h.command(QStringLiteral("buttons 1 0")));
+    ASSERT_TRUE(synth.waitForEvents(3, std::chrono::seconds(5)));
+    const std::vector<Bytes> played = synth.messages();
+    const std::vector<Bytes> expected{{0xB0, 0x01, 120}, {0xE1, 0x7C, 0x7F}, {0xB0, 0x40, 0x7F}};
+    EXPECT_EQ(played, expected);
+    synth.clear();
+
+    // SIGTERM: the output is reset (the held sustain too), status 0, the profile as it was.
+    EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
+    ASSERT_TRUE(synth.waitForEvents(32, std::chrono::seconds(5)));
+    std::vector<Bytes> reset;
+    for (uint8_t ch = 0; ch < 16; ++ch) {
+        reset.push_back({static_cast<uint8_t>(0xB0 | ch), 0x40, 0x00});
+        reset.push_back({static_cast<uint8_t>(0xB0 | ch), 0x7B, 0x00});
+    }
+    EXPECT_EQ(synth.messages(), reset);
+    EXPECT_TRUE(h.log().contains(QStringLiteral("SIGTERM: output reset and closed; ending")));
+    EXPECT_EQ(bytesOf(path_), saved) << "headless writes nothing to the profile";
+    // Every line of the log is one of ours.
+    for (const QString& line : h.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("korvane: "))) << line.toStdString();
+}
+
+TEST_F(HeadlessTest, TheProgramRunsWithoutADisplayAndEndsOnSigint) {
+    const QByteArray saved = profileFor(QStringLiteral("Korvane (virtual port)"));
+    write(saved);
+    Headless h(QStringLiteral(KORVANE_PROGRAM),
+               {QStringLiteral("--headless"), QStringLiteral("--profile"), path_});
+    ASSERT_TRUE(h.started());
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("output \"Korvane (virtual port)\" connected")))
+        << h.log().toStdString();
+    ASSERT_TRUE(h.saidOnStderr(QStringLiteral("waiting for a joystick"))) << h.log().toStdString();
+    EXPECT_EQ(h.endWith(SIGINT), 0) << h.log().toStdString();
+    EXPECT_EQ(bytesOf(path_), saved);
+}
