@@ -156,6 +156,17 @@ int JackMidiProbe::connectionCount() const {
     return isOpen() ? jack_port_connected(impl_->port) : 0;
 }
 
+std::vector<std::string> JackMidiProbe::connections() const {
+    std::vector<std::string> out;
+    if (!isOpen()) return out;
+    if (const char** names = jack_port_get_connections(impl_->port)) {
+        for (int i = 0; names[i] != nullptr; ++i)
+            out.emplace_back(names[i]);
+        jack_free(names);
+    }
+    return out;
+}
+
 bool JackMidiProbe::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::system_clock::now() + timeout;
     for (;;) {

@@ -42,8 +42,9 @@ public:
     bool connectFrom(const std::string& source);
     // Removes that connection, as a patchbay would.
     bool disconnectFrom(const std::string& source);
-    // How many ports are connected to ours now.
+    // How many ports are connected to ours now, and which ("client:port").
     int connectionCount() const;
+    std::vector<std::string> connections() const;
 
     // Waits until at least `count` events have been recorded since the last clear().
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout);
