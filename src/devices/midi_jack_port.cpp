@@ -44,9 +44,12 @@ MMRESULT JackOutputPort::open() {
     if (!attach()) return MMSYSERR_ERROR;
     if (isVirtual()) return MMSYSERR_NOERROR;
     if (!client_.connect(ownName_, destination_)) {
-        lastError_ = client_.lastError();
+        // The destination may have gone after we looked: a refused connect is a round trip to
+        // the server, and the server tells our client of a port that went before it answers.
+        const bool gone = !client_.hasPort(destination_);
+        lastError_ = gone ? "JACK: " + destination_ + " is gone" : client_.lastError();
         detach();
-        return MMSYSERR_ALLOCATED;
+        return gone ? MIDIERR_NOTREADY : MMSYSERR_ALLOCATED;
     }
     toDestination_ = true;
     linkPending_ = !client_.isConnected(ownName_, destination_);
