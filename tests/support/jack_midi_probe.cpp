@@ -141,6 +141,10 @@ std::string JackMidiProbe::portFullName() const {
     return impl_->port != nullptr ? jack_port_name(impl_->port) : std::string();
 }
 
+bool JackMidiProbe::portExists(const std::string& name) const {
+    return isOpen() && jack_port_by_name(impl_->client, name.c_str()) != nullptr;
+}
+
 bool JackMidiProbe::connectFrom(const std::string& source) {
     if (!isOpen()) return false;
     const int r = jack_connect(impl_->client, source.c_str(), portFullName().c_str());

@@ -38,6 +38,9 @@ public:
     bool isOpen() const;
     std::string portFullName() const; // "client:port", as other clients see it
 
+    // Whether our client sees that port now: on PipeWire other clients' ports reach our view a
+    // moment after they are made or removed.
+    bool portExists(const std::string& name) const;
     // Connects `source` (a "client:port" output) to our port.
     bool connectFrom(const std::string& source);
     // Removes that connection, as a patchbay would.

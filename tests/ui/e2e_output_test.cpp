@@ -3,6 +3,8 @@
 // with the output reset and the profile written.
 #include "e2e_fixture.h"
 
+#include "devices/midi_layer.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -97,6 +99,9 @@ TEST_F(E2eTest, NonePickedWhileRunningClosesTheOutputAndCaptureGoesOn) {
 TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     TJoyCntrl& w = openOn();
     ASSERT_GT(probeEntry_, 0);
+    const std::string name = probe_.portFullName();
+    const auto device = midiOutFindDestination(name);
+    ASSERT_TRUE(device);
     probe_.close();
 
     w.selectOutput(probeEntry_);
@@ -118,6 +123,15 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
 
     // The destination is back under its name: picking it again opens it and plays.
     ASSERT_TRUE(probe_.open());
+    // Our client learns of the new port a moment later on PipeWire: until the layer lists it
+    // again (under the same number, so the window's entry still means it).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            midiOutGetNumDevs();
+            return midiOutFindDestination(name) == device;
+        },
+        5000))
+        << "the layer does not list " << name << " again";
     w.selectOutput(probeEntry_);
     ASSERT_NE(w.hMidiOut, 0u);
     EXPECT_EQ(boxes_->boxes.size(), 1u);
