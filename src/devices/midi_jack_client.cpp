@@ -280,6 +280,12 @@ bool JackClient::connect(const std::string& source, const std::string& destinati
     return false;
 }
 
+bool JackClient::isConnected(const std::string& source, const std::string& destination) const {
+    if (!alive()) return false;
+    const jack_port_t* port = jack_port_by_name(session_->client, source.c_str());
+    return port != nullptr && jack_port_connected_to(port, destination.c_str()) > 0;
+}
+
 JackPortSlot* JackClient::addPort(const std::string& portName, std::string& fullName) {
     if (!alive()) {
         lastError_ = "JACK: the server is not running";

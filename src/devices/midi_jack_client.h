@@ -103,6 +103,8 @@ public:
     // back under the same name has a new one.
     uint64_t portIdentity(const std::string& fullName) const;
     bool connect(const std::string& source, const std::string& destination);
+    // Whether the graph, as our client sees it now, has that connection.
+    bool isConnected(const std::string& source, const std::string& destination) const;
 
     // An output port of ours: an idle one made earlier, or a new one named `portName` (with a
     // number added if ours already has one) and its ring sized for the period. nullptr with

@@ -14,6 +14,7 @@ bool JackOutputPort::attach() {
     toDestination_ = false;
     awaitingDestination_ = true;
     disconnectedOutside_ = false;
+    linkPending_ = false;
     if (slot_ == nullptr) {
         lastError_ = client_.lastError();
         return false;
@@ -43,11 +44,15 @@ MMRESULT JackOutputPort::open() {
     if (!attach()) return MMSYSERR_ERROR;
     if (isVirtual()) return MMSYSERR_NOERROR;
     if (!client_.connect(ownName_, destination_)) {
-        lastError_ = client_.lastError();
+        // The destination may have gone after we looked: a refused connect is a round trip to
+        // the server, and the server tells our client of a port that went before it answers.
+        const bool gone = !client_.hasPort(destination_);
+        lastError_ = gone ? "JACK: " + destination_ + " is gone" : client_.lastError();
         detach();
-        return MMSYSERR_ALLOCATED;
+        return gone ? MIDIERR_NOTREADY : MMSYSERR_ALLOCATED;
     }
     toDestination_ = true;
+    linkPending_ = !client_.isConnected(ownName_, destination_);
     awaitingDestination_ = false;
     destinationIdentity_ = client_.portIdentity(destination_);
     slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
@@ -108,18 +113,27 @@ bool JackOutputPort::follow(const JackClient::Events& events) {
         slot_ = nullptr; // a slot of a dead session is left to it
         if (!attach()) return before != connected();
     }
+    // A report says that a connection of ours changed; what stands is asked of the graph. The
+    // report may come late: PipeWire tells of the removal of the connection of an earlier open
+    // after this open has connected the same two ports again.
+    bool destinationReported = false;
     for (const auto& ev : events.connections) {
         if (ev.source != ownName_ || ev.destination.empty()) continue;
-        if (ev.connected)
+        if (client_.isConnected(ownName_, ev.destination))
             connections_.insert(ev.destination);
         else
             connections_.erase(ev.destination);
         if (ev.destination != destination_) continue;
-        if (ev.connected) {
+        destinationReported = true;
+        if (ev.connected) linkPending_ = false;
+    }
+    if (destinationReported) {
+        if (client_.isConnected(ownName_, destination_)) {
+            linkPending_ = false;
             toDestination_ = true;
             disconnectedOutside_ = false;
             judgeAt_.reset();
-        } else if (toDestination_) {
+        } else if (toDestination_ && !linkPending_) {
             // Some servers remove the connections of a client that closes before its ports:
             // it was another program's doing only if the destination is still there a moment
             // later.
@@ -135,6 +149,7 @@ bool JackOutputPort::follow(const JackClient::Events& events) {
         const uint64_t identity = client_.portIdentity(destination_);
         if (identity == 0 || identity != destinationIdentity_) {
             toDestination_ = false;
+            linkPending_ = false;
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
             judgeAt_.reset();
@@ -147,6 +162,7 @@ bool JackOutputPort::follow(const JackClient::Events& events) {
             destinationIdentity_ = identity;
             if (client_.connect(ownName_, destination_)) {
                 toDestination_ = true;
+                linkPending_ = !client_.isConnected(ownName_, destination_);
                 slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
             } else {
                 lastError_ = client_.lastError();

@@ -1,6 +1,8 @@
 // The MIDI layer follows its connections on a real JACK server: destinations that go and come
 // back, connections that a patchbay removes or adds, and what the owner is told.
 #include "devices/midi_handle_output.h"
+#include "devices/midi_jack_client.h"
+#include "devices/midi_jack_port.h"
 #include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
@@ -135,6 +137,38 @@ TEST_F(MidiJackFollow, TheFirstMessageAfterEveryReconnectArrives) {
         ASSERT_TRUE(probe.waitForEvents(1, 5s));
         EXPECT_EQ(probe.messages().front(), (Bytes{0x91, static_cast<uint8_t>(round), 1}));
     }
+}
+
+// PipeWire reports the removal of the connection of an earlier open after the next open has
+// connected the same two ports again: a late report must not take down the connection that
+// stands. The port is driven by hand here, so that the report comes exactly then.
+TEST_F(MidiJackFollow, ALateReportOfAnEarlierConnectionsRemovalLeavesTheCurrentOneUp) {
+    MidiWake wake;
+    JackClient client(wake);
+    ASSERT_TRUE(client.open()) << client.lastError();
+    JackOutputPort port(client, probe.portFullName());
+    ASSERT_EQ(port.open(), MMSYSERR_NOERROR);
+    const auto arrives = [&](const Bytes& bytes) {
+        EXPECT_EQ(port.send(bytes.data(), bytes.size()), MMSYSERR_NOERROR);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            port.follow(client.takeEvents());
+            const auto got = probe.messages();
+            if (!got.empty() && got.back() == bytes) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(arrives({0x90, 1, 1}));
+    const std::vector<std::string> sources = probe.connections();
+    ASSERT_EQ(sources.size(), 1u);
+
+    JackClient::Events late;
+    late.connections.push_back({sources[0], probe.portFullName(), false});
+    port.follow(late);
+    EXPECT_TRUE(port.status().connected);
+    EXPECT_TRUE(arrives({0x90, 2, 2})) << "got " << probe.messages().size() << " messages";
+    EXPECT_EQ(port.status().dropped, 0u);
 }
 
 // Message i of a stream carries i in its data bytes (and in the channel above 16383).

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace korvane::test;
@@ -165,10 +167,26 @@ TEST_F(MidiJack, VirtualPortSendsToWhoeverConnects) {
     EXPECT_EQ(midiOutOpen(&second, *id, 0, 0, 0), MMSYSERR_ALLOCATED);
     EXPECT_EQ(second, 0u);
 
+    ASSERT_TRUE(eventually([&] { return probe.portExists(port); })) << "the probe never saw it";
     ASSERT_TRUE(probe.connectFrom(port));
+    // What the port writes before the connection is in effect goes nowhere, as on any port
+    // without connections; on PipeWire that is a moment after connectFrom returns. Markers
+    // until one arrives, then the message, and nothing else after the markers.
+    const Bytes marker{0xB5, 8, 1};
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_EQ(midiOutShortMsg(handle, pack(0xB5, 8, 1)), 0u);
+        const auto got = probe.messages();
+        return !got.empty() && got.front() == marker;
+    }));
     ASSERT_EQ(midiOutShortMsg(handle, pack(0xB5, 7, 100)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
-    EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0xB5, 7, 100}}));
+    ASSERT_TRUE(eventually([&] {
+        const auto got = probe.messages();
+        return !got.empty() && got.back() != marker;
+    }));
+    std::vector<Bytes> got = probe.messages();
+    got.erase(got.begin(),
+              std::find_if(got.begin(), got.end(), [&](const Bytes& b) { return b != marker; }));
+    EXPECT_EQ(got, (std::vector<Bytes>{{0xB5, 7, 100}}));
 }
 
 TEST_F(MidiJack, CountsMessagesTheTranslationDropped) {

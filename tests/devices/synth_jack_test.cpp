@@ -23,17 +23,27 @@ namespace {
 const std::string kLeft = "Korvane:synth_out_L";
 const std::string kRight = "Korvane:synth_out_R";
 
+// The ports that `jack_lsp` shows: the graph as a client that joins now finds it.
+std::set<std::string> portsInJackLsp() {
+    std::set<std::string> ports;
+    FILE* lsp = popen("jack_lsp 2>/dev/null", "r");
+    if (lsp == nullptr) return ports;
+    char line[512];
+    while (std::fgets(line, sizeof line, lsp) != nullptr) {
+        std::string port(line);
+        while (!port.empty() && (port.back() == '\n' || port.back() == '\r'))
+            port.pop_back();
+        ports.insert(port);
+    }
+    pclose(lsp);
+    return ports;
+}
+
 // The clients of ours that `jack_lsp` shows: the part before ':' of every port "Korvane...".
 std::set<std::string> ourClientsInJackLsp() {
     std::set<std::string> clients;
-    FILE* lsp = popen("jack_lsp 2>/dev/null", "r");
-    if (lsp == nullptr) return clients;
-    char line[512];
-    while (std::fgets(line, sizeof line, lsp) != nullptr) {
-        const std::string port(line);
+    for (const std::string& port : portsInJackLsp())
         if (port.rfind("Korvane", 0) == 0) clients.insert(port.substr(0, port.find(':')));
-    }
-    pclose(lsp);
     return clients;
 }
 
@@ -53,6 +63,9 @@ protected:
         ASSERT_TRUE(id) << "no Korvane synth in the list";
         const MMRESULT r = midiOutOpen(&handle, *id, 0, 0, 0);
         ASSERT_EQ(r, MMSYSERR_NOERROR) << errorText(r);
+        // The ports are made by now; the test's client may learn of them a moment later.
+        ASSERT_TRUE(ear.waitForPorts({kLeft, kRight}, true, 10s))
+            << "the test's client never saw the synth's ports";
         ASSERT_TRUE(ear.connectFrom(kLeft, kRight));
     }
     void close() {
@@ -121,8 +134,10 @@ TEST_F(SynthJack, ItsPortsAreOurOneClientsConnectedToPlaybackAndGoneAtClose) {
     EXPECT_TRUE(d.connected);
 
     close();
-    EXPECT_FALSE(ear.portExists(kLeft));
-    EXPECT_FALSE(ear.portExists(kRight));
+    // Gone from the server at once, and from the test's client's view soon after.
+    EXPECT_EQ(portsInJackLsp().count(kLeft), 0u);
+    EXPECT_EQ(portsInJackLsp().count(kRight), 0u);
+    EXPECT_TRUE(ear.waitForPorts({kLeft, kRight}, false, 10s));
     // jack_lsp lists ports: our client may show none now, but never a second one.
     for (const std::string& client : ourClientsInJackLsp())
         EXPECT_EQ(client, "Korvane");
@@ -209,6 +224,7 @@ TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
     EXPECT_EQ(midiOutOpen(&second, *midiOutFindDestination("Korvane synth"), 0, 0, 0),
               MMSYSERR_ALLOCATED);
     close();
+    ASSERT_TRUE(ear.waitForPorts({kLeft, kRight}, false, 10s));
 
     midiSetSynthSoundFont("/nowhere/mine.sf2");
     const MMRESULT r = midiOutOpen(&handle, *midiOutFindDestination("Korvane synth"), 0, 0, 0);
@@ -217,6 +233,7 @@ TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
     const std::string text = errorText(r);
     EXPECT_NE(text.find("SoundFont="), std::string::npos) << text;
     EXPECT_NE(text.find("/nowhere/mine.sf2"), std::string::npos) << text;
+    EXPECT_EQ(portsInJackLsp().count(kLeft), 0u);
     EXPECT_FALSE(ear.portExists(kLeft));
     midiSetSynthSoundFont({});
 }

@@ -148,6 +148,19 @@ bool JackAudioProbe::portExists(const std::string& name) const {
     return impl_->client != nullptr && jack_port_by_name(impl_->client, name.c_str()) != nullptr;
 }
 
+bool JackAudioProbe::waitForPorts(const std::vector<std::string>& names, bool present,
+                                  std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        bool all = true;
+        for (const std::string& name : names)
+            all = all && portExists(name) == present;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::vector<std::string> JackAudioProbe::connections(const std::string& port) const {
     std::vector<std::string> out;
     if (impl_->client == nullptr) return out;

@@ -46,6 +46,10 @@ public:
 
     // Graph queries through our client.
     bool portExists(const std::string& name) const;
+    // Waits until each of the ports is in our client's view (`present`) or none is. Other
+    // clients' ports reach that view a moment after they are made or removed on PipeWire.
+    bool waitForPorts(const std::vector<std::string>& names, bool present,
+                      std::chrono::milliseconds timeout);
     std::vector<std::string> connections(const std::string& port) const;
     std::vector<std::string> playbackPorts() const; // the physical playback ports, in order
 

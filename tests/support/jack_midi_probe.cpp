@@ -141,6 +141,10 @@ std::string JackMidiProbe::portFullName() const {
     return impl_->port != nullptr ? jack_port_name(impl_->port) : std::string();
 }
 
+bool JackMidiProbe::portExists(const std::string& name) const {
+    return isOpen() && jack_port_by_name(impl_->client, name.c_str()) != nullptr;
+}
+
 bool JackMidiProbe::connectFrom(const std::string& source) {
     if (!isOpen()) return false;
     const int r = jack_connect(impl_->client, source.c_str(), portFullName().c_str());
@@ -154,6 +158,17 @@ bool JackMidiProbe::disconnectFrom(const std::string& source) {
 
 int JackMidiProbe::connectionCount() const {
     return isOpen() ? jack_port_connected(impl_->port) : 0;
+}
+
+std::vector<std::string> JackMidiProbe::connections() const {
+    std::vector<std::string> out;
+    if (!isOpen()) return out;
+    if (const char** names = jack_port_get_connections(impl_->port)) {
+        for (int i = 0; names[i] != nullptr; ++i)
+            out.emplace_back(names[i]);
+        jack_free(names);
+    }
+    return out;
 }
 
 bool JackMidiProbe::waitForEvents(std::size_t count, std::chrono::milliseconds timeout) {

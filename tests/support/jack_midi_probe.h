@@ -38,12 +38,16 @@ public:
     bool isOpen() const;
     std::string portFullName() const; // "client:port", as other clients see it
 
+    // Whether our client sees that port now: on PipeWire other clients' ports reach our view a
+    // moment after they are made or removed.
+    bool portExists(const std::string& name) const;
     // Connects `source` (a "client:port" output) to our port.
     bool connectFrom(const std::string& source);
     // Removes that connection, as a patchbay would.
     bool disconnectFrom(const std::string& source);
-    // How many ports are connected to ours now.
+    // How many ports are connected to ours now, and which ("client:port").
     int connectionCount() const;
+    std::vector<std::string> connections() const;
 
     // Waits until at least `count` events have been recorded since the last clear().
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout);

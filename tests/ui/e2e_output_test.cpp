@@ -3,6 +3,8 @@
 // with the output reset and the profile written.
 #include "e2e_fixture.h"
 
+#include "devices/midi_layer.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -97,6 +99,9 @@ TEST_F(E2eTest, NonePickedWhileRunningClosesTheOutputAndCaptureGoesOn) {
 TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     TJoyCntrl& w = openOn();
     ASSERT_GT(probeEntry_, 0);
+    const std::string name = probe_.portFullName();
+    const auto device = midiOutFindDestination(name);
+    ASSERT_TRUE(device);
     probe_.close();
 
     w.selectOutput(probeEntry_);
