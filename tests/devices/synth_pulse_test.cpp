@@ -25,13 +25,13 @@ namespace {
 class PulseEar {
 public:
     bool open(std::string& error) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, 48000, 2};
         pa_buffer_attr attr{};
         attr.maxlength = UINT32_MAX;
         attr.fragsize = 256 * 2 * sizeof(float);
         int e = 0;
         pa_ = pa_simple_new(nullptr, "korvane-ear", PA_STREAM_RECORD, "korvane_test.monitor", "ear",
-                            &spec, nullptr, &attr, &e);
+                            &format, nullptr, &attr, &e);
         if (pa_ == nullptr) {
             error = pa_strerror(e);
             return false;
