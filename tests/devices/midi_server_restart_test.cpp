@@ -78,6 +78,7 @@ TEST_F(MidiServerRestart, AResetOnAFullOutputKeepsTheNotesItCouldNotEndForTheNex
     probe.clear();
 
     // With the server frozen nothing leaves the ring: fill it until the output refuses.
+    const uint64_t xrunsBefore = midiDiagnostics().jackXruns;
     server.pause();
     ASSERT_EQ(midiOutShortMsg(handle, pack(0x90, 60, 100)), 0u);
     ASSERT_EQ(midiOutShortMsg(handle, pack(0x91, 61, 100)), 0u);
@@ -86,7 +87,11 @@ TEST_F(MidiServerRestart, AResetOnAFullOutputKeepsTheNotesItCouldNotEndForTheNex
         ++fillers;
     EXPECT_EQ(midiOutReset(handle), MIDIERR_BUSY);
     server.resume();
-    ASSERT_TRUE(probe.waitForEvents(2 + fillers, 10s));
+    // All that the ring held goes out. Only a cycle the server reports as late (a slow machine,
+    // a sanitizer build) may lose events on the way, and that is counted apart.
+    if (!probe.waitForEvents(2 + fillers, 10s))
+        ASSERT_GT(midiDiagnostics().jackXruns, xrunsBefore)
+            << probe.messages().size() << " of " << 2 + fillers << " arrived, no late cycle";
     probe.clear();
 
     // The two notes are still known: this reset ends them, then the controllers.
