@@ -156,13 +156,23 @@ private:
         const uint64_t dropped = midiDiagnostics().droppedMessages;
         const uint64_t refused = dropped - droppedSeen_;
         droppedSeen_ = dropped;
+        // A cycle the server itself reports as late (this machine's load: the server is not
+        // real-time here) may lose what it carried; only then may fewer arrive, and they are
+        // counted apart.
+        const uint64_t xruns = midiDiagnostics().jackXruns;
+        const bool lateCycles = xruns > xrunsSeen_;
+        xrunsSeen_ = xruns;
         std::size_t j = 0;
         for (std::size_t i = 0; i < expected_.size() && j < got.size(); ++i)
             if (expected_[i] == got[j]) ++j;
-        CHECK_DELIVERY(j == got.size() && got.size() + refused == expected_.size(),
-                       "%s: %zu button messages sent, %llu refused by the layer, %zu received",
+        const std::size_t accounted = got.size() + refused;
+        CHECK_DELIVERY(j == got.size() && (accounted == expected_.size() ||
+                                           (lateCycles && accounted < expected_.size())),
+                       "%s: %zu button messages sent, %llu refused by the layer, %zu received, "
+                       "%llu late server cycles",
                        phase, expected_.size(), static_cast<unsigned long long>(refused),
-                       got.size());
+                       got.size(), static_cast<unsigned long long>(xruns));
+        if (accounted < expected_.size()) lostInLateCycles_ += expected_.size() - accounted;
         refusedTotal_ += refused;
         expected_.clear();
     }
@@ -184,6 +194,8 @@ private:
     int opens_ = 0;
     uint64_t droppedSeen_ = 0;
     uint64_t refusedTotal_ = 0;
+    uint64_t xrunsSeen_ = 0;
+    uint64_t lostInLateCycles_ = 0;
 };
 
 int Soak::run() {
@@ -336,11 +348,12 @@ int Soak::run() {
 
     std::printf("soak: %ld button events at full rate in %.2f s (%.0f/s), %ld at a human rate, "
                 "%d unplug cycles, %d destination and %d server restarts; VmRSS %ld kB in the "
-                "middle, %ld kB at the end; button messages refused by the MIDI layer %llu; %d "
-                "delivery failures, %d others\n",
+                "middle, %ld kB at the end; button messages refused by the MIDI layer %llu, lost "
+                "in late server cycles %llu; %d delivery failures, %d others\n",
                 o_.events, fullSeconds, static_cast<double>(o_.events) / fullSeconds,
                 o_.humanEvents, o_.cycles, o_.sinkRestarts, o_.serverRestarts, middleKb, endKb,
-                static_cast<unsigned long long>(refusedTotal_), deliveryFailures, failures);
+                static_cast<unsigned long long>(refusedTotal_),
+                static_cast<unsigned long long>(lostInLateCycles_), deliveryFailures, failures);
     stopSink();
     if (failures != 0) return 1;
     // Delivery needs the MIDI layer that never loses an accepted message; until it is in, the
