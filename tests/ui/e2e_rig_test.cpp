@@ -113,12 +113,15 @@ TEST_F(E2eRigTest, ClientsThatComeAndGoFollowTheListAndKeepTheChoice) {
     ASSERT_TRUE(late_->waitForEvents(1, std::chrono::seconds(5)));
     EXPECT_EQ(late_->messages().back(), (Bytes{0x90, 0x3E, 0x7F}));
 
-    // Gone again, then another is picked: the mark and the entry go with the choice.
+    // Gone again, then another is picked: the mark and the entry go with the choice. PipeWire
+    // can end the connection before the server's port list drops the port, so the entry may
+    // be listed (unmarked) until the removal is reported.
     late_->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.outputChoice().state() == State::Gone; }, 5000));
     w.selectOutput(0);
     EXPECT_EQ(w.hMidiOut, 0u);
-    EXPECT_EQ(w.outputEntry(late), -1) << listed(w);
+    EXPECT_FALSE(currentText(w).endsWith(QStringLiteral("(gone)")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.outputEntry(late) == -1; }, 5000)) << listed(w);
     w.close();
     EXPECT_TRUE(valueOf(QStringLiteral("Settings"), QStringLiteral("Output")).isEmpty())
         << "None is not written where the profile had no Output";
