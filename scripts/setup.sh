@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsdl2-dev librtmidi-dev libasound2-dev libjack-jackd2-dev
+  libsdl2-dev librtmidi-dev libasound2-dev libjack-jackd2-dev libfontconfig-dev
   libx11-dev libxcb1-dev
   libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core

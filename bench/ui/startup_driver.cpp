@@ -1,7 +1,7 @@
 // Start-up of a program that closes in order on SIGTERM: starts it, waits until it catches
 // SIGTERM (its handler is the first thing it installs), sends SIGTERM and waits for its end. The
 // signal is read by the program's event loop once it runs, so the whole run is the start-up, the
-// first turn of the event loop and the close. Used with farm-bench, side by side with
+// first turn of the event loop and the close. Timed as a whole process, side by side with
 // korvane_bench_minimal_window, which does the same with one empty Qt window.
 //   korvane_startup_driver PROGRAM [ARG ...]
 #include <chrono>

@@ -210,6 +210,18 @@ void JackClient::adopt(Session* s) {
 
 bool JackClient::open() {
     if (alive()) return true;
+    if (opener_.joinable() && openerEarly_) {
+        // The start's own attempt: its answer is this one's.
+        opener_.join();
+        openerEarly_ = false;
+        if (opened_ != nullptr) {
+            adopt(opened_);
+            opened_ = nullptr;
+            return true;
+        }
+        lastError_ = openerError_;
+        return false;
+    }
     if (opener_.joinable()) return false; // a background attempt is under way
     tried_ = true;
     lastTry_ = std::chrono::steady_clock::now();
@@ -219,11 +231,29 @@ bool JackClient::open() {
     return true;
 }
 
+void JackClient::openEarly() {
+    if (alive() || opener_.joinable()) return;
+    tried_ = true;
+    lastTry_ = std::chrono::steady_clock::now();
+    startOpener();
+    openerEarly_ = true;
+}
+
+void JackClient::startOpener() {
+    openerDone_.store(false, std::memory_order_relaxed);
+    opener_ = std::thread([this] {
+        opened_ = openSession(wake_, openerError_);
+        openerDone_.store(true, std::memory_order_release);
+        wake_.signal();
+    });
+}
+
 bool JackClient::retry(std::chrono::milliseconds interval) {
     if (alive()) return true;
     if (opener_.joinable()) {
         if (!openerDone_.load(std::memory_order_acquire)) return false;
         opener_.join();
+        openerEarly_ = false;
         if (opened_ != nullptr) {
             adopt(opened_);
             opened_ = nullptr;
@@ -237,12 +267,7 @@ bool JackClient::retry(std::chrono::milliseconds interval) {
     lastTry_ = now;
     // Opening and activating a client takes a server round trip and a few cycles: done on a
     // thread of its own, so that the GUI thread goes on; the wake tells when it is done.
-    openerDone_.store(false, std::memory_order_relaxed);
-    opener_ = std::thread([this] {
-        opened_ = openSession(wake_, openerError_);
-        openerDone_.store(true, std::memory_order_release);
-        wake_.signal();
-    });
+    startOpener();
     return false;
 }
 

@@ -79,9 +79,12 @@ public:
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
 
-    // Connects to the running server (never starts one), waiting for it. False with
-    // lastError() saying why.
+    // Connects to the running server (never starts one), waiting for it, or for the session
+    // that openEarly() began. False with lastError() saying why.
     bool open();
+    // Begins open() on a thread of its own, so that the program's start goes on meanwhile; the
+    // next open() or retry() takes the session up.
+    void openEarly();
     // Alive: connected and the server has not shut us down. Safe from any thread.
     bool alive() const;
     // When the server died or never ran: starts a new session on a thread of its own, at most
@@ -151,6 +154,7 @@ private:
     void closeSession();
     static Session* openSession(MidiWake& wake, std::string& error);
     void adopt(Session* session);
+    void startOpener();
 
     MidiWake& wake_;
     Session* session_ = nullptr; // owned; buried instead of freed when the server died
@@ -158,7 +162,8 @@ private:
     std::string lastError_;
     std::chrono::steady_clock::time_point lastTry_{};
     bool tried_ = false;
-    std::thread opener_; // a session being opened in the background
+    std::thread opener_;       // a session being opened in the background
+    bool openerEarly_ = false; // opener_ is openEarly()'s: open() waits for it
     std::atomic<bool> openerDone_{false};
     Session* opened_ = nullptr; // what it made, for the GUI thread to take up
     std::string openerError_;

@@ -47,6 +47,11 @@ struct MidiChange {
 };
 using MidiChangeHandler = std::function<void(const MidiChange&)>;
 
+// Begins connecting to the MIDI services (our JACK client) on a thread of its own, for the
+// program to call first thing (GUI thread): the start goes on meanwhile, and the first listing
+// takes up what it made.
+void midiConnectEarly();
+
 // Called on the GUI thread from midiProcessEvents; one handler, replaced by the next call.
 void midiSetChangeHandler(MidiChangeHandler handler);
 // Descriptors that become readable when midiProcessEvents has work.

@@ -86,6 +86,10 @@ std::atomic<uint64_t>& midiDroppedMessages() {
     return dropped;
 }
 
+void midiConnectEarly() {
+    state().jack.openEarly();
+}
+
 uint32_t midiOutGetNumDevs() {
     auto& s = state();
     takeList(s);

@@ -1,5 +1,6 @@
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "devices/joystick_service.h"
+#include "devices/midi_layer.h"
 #include "settings/profile_check.h"
 #include "ui/command_line.h"
 #include "ui/display_check.h"
@@ -15,6 +16,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 int main(int argc, char** argv) {
     // Before the application object, which needs a display: --help, --version and --check
@@ -27,14 +31,20 @@ int main(int argc, char** argv) {
         return runCheck(QFile::encodeName(file).toStdString(), std::cout, std::cerr);
     }
     signal_close::install();
-    if (commandLine.mode == CommandLine::Mode::Headless)
+    if (commandLine.mode == CommandLine::Mode::Headless) {
+        midiConnectEarly();
         return runHeadless(argc, argv, QFile::encodeName(commandLine.profile).toStdString());
+    }
     if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;
     }
-
+    // Our JACK client opens, and fontconfig reads its configuration and font lists, while Qt
+    // starts.
+    midiConnectEarly();
+    std::thread fontconfig([] { FcInit(); });
     QApplication app(argc, argv);
+    fontconfig.join();
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     // The desktop entry the window belongs to, for the desktop's task bar and window list.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.korvane"));

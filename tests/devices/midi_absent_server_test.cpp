@@ -1,6 +1,7 @@
 // No JACK server runs under the name the tests see (and this machine has no ALSA sequencer):
 // no devices from JACK (the built-in synth stays), clear errors, no exception, no hang.
 #include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "midi_test_util.h"
 
@@ -24,4 +25,13 @@ TEST(MidiWithoutJack, OffersNoJackDevicesAndFailsCleanly) {
     EXPECT_EQ(midiOutGetNumDevs(), n) << "asking again changes nothing";
     EXPECT_NE(errorText(MIDIERR_NOJACK).find("JACK server is not running"), std::string::npos);
     EXPECT_TRUE(midiDiagnostics().openDestination.empty());
+}
+
+TEST(MidiWithoutJack, AnEarlyConnectGivesTheSameAnswer) {
+    midiConnectEarly();
+    const uint32_t n = midiOutGetNumDevs();
+    const MidiDiagnostics d = midiDiagnostics();
+    EXPECT_FALSE(d.jackLive);
+    if (!d.alsaLive) EXPECT_EQ(n, 1u);
+    EXPECT_NE(d.lastError.find("JACK"), std::string::npos) << d.lastError;
 }

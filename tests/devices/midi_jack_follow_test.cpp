@@ -61,6 +61,31 @@ TEST_F(MidiJackFollow, FindsDestinationsByFullNameAndTellsTheirSystem) {
     EXPECT_FALSE(midiOutFindDestination("nobody:nothing").has_value());
 }
 
+// The program begins connecting before its window is up; the first listing takes that session
+// up, and it serves as one opened there would.
+TEST_F(MidiJackFollow, AnEarlyConnectIsTakenUpByTheFirstListing) {
+    midiConnectEarly();
+    midiConnectEarly(); // a second call while it is under way changes nothing
+    ASSERT_TRUE(findDevice(probe.portFullName()).has_value());
+    EXPECT_TRUE(midiDiagnostics().jackLive);
+    open();
+    ASSERT_EQ(send(pack(0x90, 60, 100)), MMSYSERR_NOERROR);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    EXPECT_EQ(probe.messages()[0], (Bytes{0x90, 60, 100}));
+}
+
+// A client that began connecting and is never asked for again is closed in order.
+TEST_F(MidiJackFollow, AnEarlyConnectNobodyTakesUpEndsInOrder) {
+    MidiWake wake;
+    {
+        JackClient client(wake);
+        client.openEarly();
+    }
+    JackClient again(wake);
+    again.openEarly();
+    EXPECT_TRUE(again.open()) << again.lastError() << ": the name is free again";
+}
+
 TEST_F(MidiJackFollow, AnOpenThatFailsSaysWhy) {
     const auto id = findDevice(probe.portFullName());
     ASSERT_TRUE(id.has_value());
