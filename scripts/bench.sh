@@ -25,3 +25,8 @@ echo "== window: GUI-thread time per joystick event, sustained event rate"
 "$root/build/bench/ui/korvane_bench_window"
 echo "== window: GUI-thread time per event of a gamepad's further axes and buttons"
 "$root/build/bench/ui/korvane_bench_window_extra"
+echo "== start-up beside a minimal Qt window: first frame and whole run, with and without JACK"
+cmake --build "$root/build" -j "$(nproc)" \
+    --target korvane korvane_first_frame_driver korvane_bench_minimal_window
+"$root/bench/ui/startup_compare.sh" "$root/build" 20
+"$root/bench/ui/startup_compare.sh" "$root/build" --no-jack 20

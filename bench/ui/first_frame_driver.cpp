@@ -55,8 +55,6 @@ int main(int argc, char** argv) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     const Clock::time_point t0 = Clock::now();
-    std::fprintf(stderr, "MARK %.3f t0\n",
-                 std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count());
     const pid_t pid = fork();
     if (pid == 0) {
         execvp(argv[1], argv + 1);
