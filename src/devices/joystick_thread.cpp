@@ -1,9 +1,8 @@
 #include "joystick_thread.h"
 
 #include "joystick_engine.h"
-#include "sdl_library.h"
 
-#include <cstdio>
+#include <SDL.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -96,19 +95,13 @@ private:
     }
 
     void run() {
-        // Without SDL there is no engine: every task fails, as with no joystick subsystem.
-        std::string sdlError;
-        const bool loaded = loadSdlLibrary(sdlError);
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C stays the program's own
         std::optional<JoystickEngine> engine;
-        if (loaded) {
-            sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-            sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C stays the program's own
-            if (sdl().Init(SDL_INIT_JOYSTICK) == 0) {
-                sdl().JoystickEventState(SDL_ENABLE);
-                engine.emplace(wakeFd_);
-            }
-        } else {
-            std::fprintf(stderr, "korvane: no joystick support: %s\n", sdlError.c_str());
+        const bool sdl = SDL_Init(SDL_INIT_JOYSTICK) == 0;
+        if (sdl) {
+            SDL_JoystickEventState(SDL_ENABLE);
+            engine.emplace(wakeFd_);
         }
 
         for (;;) {
@@ -154,7 +147,7 @@ private:
             engine->release();
             engine.reset();
         }
-        if (loaded) sdl().Quit();
+        SDL_Quit();
     }
 
     std::mutex mutex_;

@@ -34,7 +34,6 @@ private:
     _fluid_audio_driver_t* device_ = nullptr;
 };
 
-// Loads FluidSynth and has its messages come to us instead of the terminal (the last error is
-// kept for lastFluidSynthError()); false with `error` when the library cannot be loaded.
-bool useFluidSynth(std::string& error);
+// FluidSynth's messages go to us instead of the terminal; the last error is kept here.
+void quietFluidSynth();
 std::string lastFluidSynthError();

@@ -25,7 +25,9 @@ const char* synthErrorText(MMRESULT error) {
     }
 }
 
-SynthOutput::SynthOutput(SynthOptions options) : options_(std::move(options)) {}
+SynthOutput::SynthOutput(SynthOptions options) : options_(std::move(options)) {
+    quietFluidSynth();
+}
 
 SynthOutput::~SynthOutput() {
     if (open_) close();
