@@ -134,8 +134,7 @@ std::string jackStatusText(jack_status_t status) {
 }
 
 JackClient::~JackClient() {
-    if (opener_.joinable()) opener_.join();
-    if (opened_ != nullptr) adopt(opened_);
+    if (opener_.joinable()) takeUpOpener();
     closeSession();
 }
 
@@ -210,18 +209,8 @@ void JackClient::adopt(Session* s) {
 
 bool JackClient::open() {
     if (alive()) return true;
-    if (opener_.joinable() && openerEarly_) {
-        // The start's own attempt: its answer is this one's.
-        opener_.join();
-        openerEarly_ = false;
-        if (opened_ != nullptr) {
-            adopt(opened_);
-            opened_ = nullptr;
-            return true;
-        }
-        lastError_ = openerError_;
-        return false;
-    }
+    // The start's own attempt: its answer is this one's.
+    if (opener_.joinable() && openerEarly_) return takeUpOpener();
     if (opener_.joinable()) return false; // a background attempt is under way
     tried_ = true;
     lastTry_ = std::chrono::steady_clock::now();
@@ -239,6 +228,18 @@ void JackClient::openEarly() {
     openerEarly_ = true;
 }
 
+bool JackClient::takeUpOpener() {
+    opener_.join();
+    openerEarly_ = false;
+    if (opened_ == nullptr) {
+        lastError_ = openerError_;
+        return false;
+    }
+    adopt(opened_);
+    opened_ = nullptr;
+    return true;
+}
+
 void JackClient::startOpener() {
     openerDone_.store(false, std::memory_order_relaxed);
     opener_ = std::thread([this] {
@@ -252,14 +253,7 @@ bool JackClient::retry(std::chrono::milliseconds interval) {
     if (alive()) return true;
     if (opener_.joinable()) {
         if (!openerDone_.load(std::memory_order_acquire)) return false;
-        opener_.join();
-        openerEarly_ = false;
-        if (opened_ != nullptr) {
-            adopt(opened_);
-            opened_ = nullptr;
-            return true;
-        }
-        lastError_ = openerError_;
+        if (takeUpOpener()) return true;
     }
     const auto now = std::chrono::steady_clock::now();
     if (tried_ && now - lastTry_ < interval) return false;

@@ -155,6 +155,8 @@ private:
     static Session* openSession(MidiWake& wake, std::string& error);
     void adopt(Session* session);
     void startOpener();
+    // Waits for the background attempt and takes up its session; false with lastError().
+    bool takeUpOpener();
 
     MidiWake& wake_;
     Session* session_ = nullptr; // owned; buried instead of freed when the server died
