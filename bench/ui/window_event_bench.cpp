@@ -10,13 +10,7 @@
 #include "devices/joymessage.h"
 #include "devices/joystick_service.h"
 #include "devices/mmsystem.h"
-#include "jack_midi_probe.h"
-#include "ui/joycntrl.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QFile>
-#include <QTemporaryDir>
+#include "window_bench_rig.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -56,43 +48,20 @@ uint32_t positionOf(uint64_t i) {
 int main(int argc, char** argv) {
     const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200000;
     const double rate = argc > 2 ? std::atof(argv[2]) : 200000.0;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SDL_JOYSTICK_DISABLE_UDEV", "1");
-    korvane::test::JackServerProcess server("korvane-bench-ui-" + std::to_string(getpid()));
-    setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    if (!server.start()) {
-        std::fprintf(stderr, "jackd did not start\n");
-        return 1;
-    }
-    korvane::test::JackMidiProbe probe("in", "bench-ui-probe");
-    if (!probe.open()) {
-        std::fprintf(stderr, "the destination could not be made\n");
-        return 1;
-    }
+    WindowBenchRig rig("korvane-bench-ui");
+    if (!rig.ok()) return 1;
+    korvane::test::JackMidiProbe& probe = rig.probe();
 
     int rc = 0;
     {
         QApplication app(argc, argv);
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("korvane.ini"));
-        QFile f(ini);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write("[Controllers]\r\n1=SLIDER Mod B 0 T 127 176 1 L\r\n"
-                "2=SLIDER Bend B 0 T 16383 224 L H\r\n"
-                "[Settings]\r\nResolution=10\r\nPeriod=10\r\n"
-                "[HorisontalAxis]\r\nxStop=0\r\nxControllerID=0\r\n"
-                "[VerticalAxis]\r\nyStop=0\r\nyControllerID=1\r\n");
-        f.close();
-
-        TJoyCntrl w(ini.toStdString());
-        w.show();
-        const int entry = w.OutPuts->findText(QString::fromStdString(probe.portFullName()));
-        w.selectOutput(entry);
-        if (w.hMidiOut == 0) {
-            std::fprintf(stderr, "the destination could not be opened\n");
-            return 1;
-        }
+        TJoyCntrl* window = rig.openWindow("[Controllers]\r\n1=SLIDER Mod B 0 T 127 176 1 L\r\n"
+                                           "2=SLIDER Bend B 0 T 16383 224 L H\r\n"
+                                           "[Settings]\r\nResolution=10\r\nPeriod=10\r\n"
+                                           "[HorisontalAxis]\r\nxStop=0\r\nxControllerID=0\r\n"
+                                           "[VerticalAxis]\r\nyStop=0\r\nyControllerID=1\r\n");
+        if (window == nullptr) return 1;
+        TJoyCntrl& w = *window;
         // The definitions as the user picks them in the lists.
         for (int tag : {104, 204}) {
             QObject sender;
@@ -123,25 +92,15 @@ int main(int argc, char** argv) {
         // JACK ring left to drain between them (not timed).
         {
             const uint64_t dropsBefore = midiDiagnostics().droppedMessages;
-            std::chrono::nanoseconds handling{0};
             const uint64_t accepted = std::min<uint64_t>(count, 20000);
-            for (uint64_t i = 0; i < accepted; i += 32) {
-                QApplication::processEvents();
-                std::this_thread::sleep_for(15ms);
-                const auto b = Clock::now();
-                for (uint64_t j = i; j < i + 32; ++j) {
-                    JoyMessage m(MM_JOY1MOVE, 0, positionOf(j + 7));
-                    QApplication::sendEvent(&w, &m);
-                }
-                QApplication::processEvents(); // the label refresh, when due, is counted in
-                handling += Clock::now() - b;
-            }
+            const double perEvent = perEventAccepted(accepted, [&](uint64_t j) {
+                JoyMessage m(MM_JOY1MOVE, 0, positionOf(j + 7));
+                QApplication::sendEvent(&w, &m);
+            });
             std::printf(
                 "window, movement event, every send accepted: %.2f us per event on the "
                 "GUI thread (%llu events, %llu messages dropped)\n",
-                std::chrono::duration<double, std::micro>(handling).count() /
-                    static_cast<double>(accepted),
-                static_cast<unsigned long long>(accepted),
+                perEvent, static_cast<unsigned long long>(accepted),
                 static_cast<unsigned long long>(midiDiagnostics().droppedMessages - dropsBefore));
             probe.clear();
         }
@@ -196,7 +155,7 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(d.droppedMessages - before.droppedMessages),
             static_cast<unsigned long long>(d.undeliveredMessages - before.undeliveredMessages),
             static_cast<unsigned long long>(d.jackXruns - before.jackXruns));
-        w.close();
+        rig.closeWindow();
         rc = done == total ? 0 : 1;
     }
     joystickServicesShutdown();
