@@ -9,6 +9,7 @@ set -uo pipefail
 korvane=$1 probe=$2 rounds=${3:-20}
 skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/x11_session.sh"
 for tool in Xvfb xdotool jackd jack_wait; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
 done
@@ -23,11 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
+start_xvfb
 
 # A window manager, when one is installed, so that the window is reparented, focused and closed
 # the way a desktop does it; the close itself is the same WM_DELETE_WINDOW message.
@@ -76,14 +73,7 @@ for ((round = 1; round <= rounds; round++)); do
     xdotool windowfocus "$window" 2>/dev/null
     steps=$((round % 4 + 1))
     for ((k = 0; k < steps; k++)); do xdotool key --window "$window" Down; done
-    "$probe" close "$window" || fail "round $round: WM_DELETE_WINDOW not sent"
-    timeout 30 tail --pid="$app_pid" -f /dev/null
-    if kill -0 "$app_pid" 2>/dev/null; then
-        fail "round $round: the program did not end: $(cat "$work/korvane.log")"
-    fi
-    wait "$app_pid"
-    status=$?
-    app_pid=
+    close_and_wait "$probe" "$window" "round $round: "
     statuses+=("$status")
     if [ "$status" != 0 ]; then
         crashes=$((crashes + 1))

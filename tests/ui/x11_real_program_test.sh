@@ -11,6 +11,7 @@ korvane=$1 probe=$2 screenshot=$3
 skip=77
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/x11_session.sh"
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit $skip; }
 [ -x "$korvane" ] || fail "no program at $korvane"
@@ -25,13 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display: Xvfb picks it and writes its number to the pipe.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_xvfb
 echo "Xvfb on $DISPLAY"
 
 # The program in a directory of its own, with a profile of definitions and no settings.
@@ -57,14 +52,7 @@ echo "window $window: ${width} x ${height}"
 "$probe" shot "$window" "$screenshot" 30 || fail "no screenshot"
 echo "screenshot: $screenshot"
 
-"$probe" close "$window" || fail "WM_DELETE_WINDOW not sent"
-
-# The program has 30 seconds to save and end.
-timeout 30 tail --pid="$app_pid" -f /dev/null
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after WM_DELETE_WINDOW"
-wait "$app_pid"
-status=$?
-app_pid=
+close_and_wait "$probe" "$window"
 
 errors=0
 check() { if ! eval "$1"; then echo "FAIL: $2" >&2; errors=$((errors + 1)); fi; }

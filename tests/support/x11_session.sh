@@ -1,0 +1,27 @@
+# Sourced by the tests that run the real program on X: a private Xvfb server, and the close a
+# window manager sends. The sourcing script has `work` (its temporary directory), `app_pid` (the
+# program) and fail().
+
+# Starts Xvfb on a free display (Xvfb picks it and writes its number to a pipe); sets xvfb_pid and
+# exports DISPLAY.
+start_xvfb() {
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$display"
+}
+
+# Sends WM_DELETE_WINDOW to window $2 through the probe $1 and gives the program 30 seconds to
+# save and end; sets status to its exit status and clears app_pid. $3 goes before the failures.
+close_and_wait() {
+    local probe=$1 window=$2 what=${3:-}
+    "$probe" close "$window" || fail "${what}WM_DELETE_WINDOW not sent"
+    timeout 30 tail --pid="$app_pid" -f /dev/null
+    kill -0 "$app_pid" 2>/dev/null &&
+        fail "${what}the program did not end after WM_DELETE_WINDOW: $(cat "$work/korvane.log")"
+    wait "$app_pid"
+    status=$?
+    app_pid=
+}
