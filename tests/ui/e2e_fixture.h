@@ -9,6 +9,7 @@
 #include "devices/mmsystem.h"
 #include "devices/virtual_joystick.h"
 #include "jack_midi_probe.h"
+#include "probe_marker.h"
 #include "ui/widgets/biswitch.h"
 
 #include <QComboBox>
@@ -23,9 +24,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-using Bytes = std::vector<uint8_t>;
-using Messages = std::vector<Bytes>;
 
 inline std::string hexOf(const Bytes& b) {
     std::string s;
@@ -164,23 +162,11 @@ protected:
     // What reached the probe since the last call: sends a marker through the window's open
     // output after everything the window sent, waits for it and returns what came before it.
     Messages sent() {
-        const Bytes marker{0xBF, 0x77, static_cast<uint8_t>(++markers_ & 0x7F)};
         EXPECT_NE(window_->hMidiOut, 0u) << "no output open to send the marker";
-        EXPECT_EQ(midiOutShortMsg(window_->hMidiOut,
-                                  marker[0] | uint32_t{marker[1]} << 8 | uint32_t{marker[2]} << 16),
-                  MMSYSERR_NOERROR);
-        Messages got;
-        const bool seen = QTest::qWaitFor(
-            [&] {
-                got = probe_.messages();
-                return !got.empty() && got.back() == marker;
-            },
-            5000);
-        EXPECT_TRUE(seen) << "the marker did not arrive; got " << hexOf(got) << "; "
-                          << layerState();
-        if (seen) got.pop_back();
-        probe_.clear();
-        return got;
+        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut, probe_, markers_);
+        EXPECT_TRUE(r.seen) << "the marker did not arrive; got " << hexOf(r.got) << "; "
+                            << layerState();
+        return r.got;
     }
 
     // Waits for `count` messages (for sends after which the output is closed) and takes them.

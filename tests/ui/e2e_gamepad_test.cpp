@@ -7,6 +7,7 @@
 #include "devices/joystick_service.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
+#include "probe_marker.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/workshop.h"
@@ -32,9 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-using Messages = std::vector<Bytes>;
 
 // Sliders: 0 Mod, 1 Bend, then k = 2..7 "CC<18+k>" on controller 18 + k. Buttons: 0 Sustain,
 // 1 Note, then k = 2..18 "K<k>" playing key 40 + k, and 19 HoldX.
@@ -151,21 +149,9 @@ protected:
 
     // What reached the probe since the last call, up to a marker sent after it.
     Messages sent() {
-        const Bytes marker{0xBF, 0x77, static_cast<uint8_t>(++markers_ & 0x7F)};
-        EXPECT_EQ(midiOutShortMsg(window_->hMidiOut,
-                                  marker[0] | uint32_t{marker[1]} << 8 | uint32_t{marker[2]} << 16),
-                  MMSYSERR_NOERROR);
-        Messages got;
-        const bool seen = QTest::qWaitFor(
-            [&] {
-                got = probe_.messages();
-                return !got.empty() && got.back() == marker;
-            },
-            5000);
-        EXPECT_TRUE(seen) << "the marker did not arrive";
-        if (seen) got.pop_back();
-        probe_.clear();
-        return got;
+        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut, probe_, markers_);
+        EXPECT_TRUE(r.seen) << "the marker did not arrive";
+        return r.got;
     }
 
     korvane::test::JackMidiProbe probe_{"in", "kg" + std::to_string(getpid())};
