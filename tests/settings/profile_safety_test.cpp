@@ -25,6 +25,13 @@ namespace {
 const std::string kProfile = "; mine\r\n[Controllers]\r\n1=SLIDER Mod B 0 T 127 176 1 L\r\n"
                              "\r\n[Settings]\r\nPeriod=20\r\n";
 
+// Sets the file's times far in the past, as a profile saved at an earlier close has them: settled
+// for the cache.
+bool backdate(const std::string& file) {
+    const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    return ::utimensat(AT_FDCWD, file.c_str(), old, 0) == 0;
+}
+
 std::string describe(const SaveResult& r) {
     return std::string(r.ok ? "ok" : "failed") +
            " problem=" + std::to_string(static_cast<int>(r.problem)) + " path=" + r.path +
@@ -345,9 +352,7 @@ TEST(ProfileCache, StartUpReadsTheFileOnceAndStillSeesEditsMadeOutside) {
     TempDir dir;
     const std::string file = dir.file("korvane.ini");
     writeBytes(file, "[Controllers]\n1=SLIDER Mod B 0 T 127 176 1 L\n[Settings]\nPeriod=10\n");
-    // As if saved at an earlier close: settled for the cache.
-    const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    ASSERT_TRUE(backdate(file));
     profile_cache::reset();
     const Profile p(file);
     char line[80];
@@ -382,8 +387,7 @@ TEST(ProfileCache, AToolThatPutsTheOldTimeBackIsStillSeen) {
     TempDir dir;
     const std::string file = dir.file("korvane.ini");
     writeBytes(file, "[Settings]\nPeriod=10\n");
-    const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    ASSERT_TRUE(backdate(file));
     profile_cache::reset();
     const Profile p(file);
     EXPECT_EQ(p.ReadIniInt("Settings", "Period", 50), 10);
@@ -391,7 +395,7 @@ TEST(ProfileCache, AToolThatPutsTheOldTimeBackIsStillSeen) {
     const int fd = ::open(file.c_str(), O_WRONLY);
     ASSERT_EQ(::pwrite(fd, "20", 2, 18), 2);
     ::close(fd);
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    ASSERT_TRUE(backdate(file));
     EXPECT_EQ(p.ReadIniInt("Settings", "Period", 50), 20);
 }
 
