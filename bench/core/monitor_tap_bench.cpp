@@ -1,6 +1,8 @@
 // What the MIDI monitor's tap adds to each message sent: one short message straight to an
 // accepting output, and the same through the tap (with the monitor's draining counted in).
 // With the monitor closed the tap is not in the path at all, so the first figure is that case.
+#include "accepting_output.h"
+
 #include "core/midi_tap.h"
 #include "core/translation.h"
 
@@ -9,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-class AcceptingOutput final : public ShortMessageOutput {
-public:
-    uint32_t sendShortMessage(ShortMessage message) override {
-        sum += message;
-        return 0;
-    }
-    uint32_t sum = 0;
-};
 
 void BM_MessageDirect(benchmark::State& state) {
     AcceptingOutput out;

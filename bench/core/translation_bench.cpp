@@ -1,4 +1,6 @@
 // Time and heap allocations of one joystick event through the translation.
+#include "accepting_output.h"
+
 #include "core/extra_inputs.h"
 #include "core/translation.h"
 
@@ -38,15 +40,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 
 namespace {
-
-class AcceptingOutput final : public ShortMessageOutput {
-public:
-    uint32_t sendShortMessage(ShortMessage message) override {
-        sum += message;
-        return 0;
-    }
-    uint32_t sum = 0;
-};
 
 TControllerDef def(int top, uint8_t status, uint8_t lowPos, uint8_t highPos) {
     TControllerDef d{};
