@@ -236,25 +236,31 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     adjustSize();
 }
 
+MoreInputsWindow::Row MoreInputsWindow::newRow(QWidget* box, const JoystickInputInfo& info,
+                                               const QString& value, int valueWidth) {
+    Row r;
+    r.input = info.input;
+    r.name = new QLabel(QString::fromStdString(info.name), box);
+    r.value = new QLabel(value, box);
+    r.value->setMinimumWidth(valueWidth);
+    r.definition = new QComboBox(box);
+    r.definition->setMinimumWidth(150);
+    r.channel = new QSpinBox(box);
+    r.channel->setRange(1, 16);
+    r.channel->setValue(record(info.input)->Channel + 1);
+    return r;
+}
+
 void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInputInfo& info) {
     QWidget* box = grid->parentWidget();
     const TAssignment& a = *record(info.input);
     const ExtraAxis& axis = *workshop_.window().records().Extra.axis(info.input.number);
-    Row r;
-    r.input = info.input;
-    r.name = new QLabel(QString::fromStdString(info.name), box);
+    Row r = newRow(box, info, QStringLiteral("–"), 44);
     r.position = new QProgressBar(box);
     r.position->setRange(0, 65535);
     r.position->setValue(32768);
     r.position->setTextVisible(false);
     r.position->setFixedSize(80, 12);
-    r.value = new QLabel(QStringLiteral("–"), box);
-    r.value->setMinimumWidth(44);
-    r.definition = new QComboBox(box);
-    r.definition->setMinimumWidth(150);
-    r.channel = new QSpinBox(box);
-    r.channel->setRange(1, 16);
-    r.channel->setValue(a.Channel + 1);
     r.reverse = new QCheckBox(box);
     r.reverse->setChecked(a.Reverse);
     r.centre = settingBar(box, QStringLiteral("Centre"), a.Center);
@@ -272,18 +278,7 @@ void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInp
 
 void MoreInputsWindow::addButtonRow(QGridLayout* grid, int line, int column,
                                     const JoystickInputInfo& info) {
-    QWidget* box = grid->parentWidget();
-    const TAssignment& a = *record(info.input);
-    Row r;
-    r.input = info.input;
-    r.name = new QLabel(QString::fromStdString(info.name), box);
-    r.value = new QLabel(QStringLiteral("Off"), box);
-    r.value->setMinimumWidth(28);
-    r.definition = new QComboBox(box);
-    r.definition->setMinimumWidth(150);
-    r.channel = new QSpinBox(box);
-    r.channel->setRange(1, 16);
-    r.channel->setValue(a.Channel + 1);
+    const Row r = newRow(grid->parentWidget(), info, QStringLiteral("Off"), 28);
     QWidget* cells[] = {r.name, r.value, r.definition, r.channel};
     for (int c = 0; c < 4; ++c)
         grid->addWidget(cells[c], line, column * 5 + c);

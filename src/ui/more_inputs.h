@@ -69,6 +69,9 @@ protected:
 
 private:
     void build(const JoystickInputs& inputs);
+    // The cells every row has: name, value (`value` at first, at least `valueWidth` wide),
+    // definition and channel.
+    Row newRow(QWidget* box, const JoystickInputInfo& info, const QString& value, int valueWidth);
     void addAxisRow(QGridLayout* grid, int line, const JoystickInputInfo& info);
     void addButtonRow(QGridLayout* grid, int line, int column, const JoystickInputInfo& info);
     void fillDefinitions();
