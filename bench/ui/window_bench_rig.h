@@ -41,7 +41,8 @@ public:
     korvane::test::JackMidiProbe& probe() { return probe_; }
 
     // With the application object: the window on a profile of `profile`'s bytes, shown, its
-    // output the destination. nullptr, with a line on stderr, when that fails.
+    // output the destination. nullptr, with a line on stderr, when that fails. The window must
+    // go (closeWindow) before the application object does.
     TJoyCntrl* openWindow(const char* profile) {
         const QString ini = dir_.filePath(QStringLiteral("korvane.ini"));
         QFile f(ini);
@@ -53,6 +54,7 @@ public:
         window_->selectOutput(window_->outputEntry(QString::fromStdString(probe_.portFullName())));
         if (window_->hMidiOut != 0) return window_.get();
         std::fprintf(stderr, "the destination could not be opened\n");
+        window_.reset(); // before the application object goes
         return nullptr;
     }
     // Closes the window as its user would, and ends it (before the application object goes).
