@@ -32,6 +32,8 @@ TEST(MidiWithoutJack, AnEarlyConnectGivesTheSameAnswer) {
     const uint32_t n = midiOutGetNumDevs();
     const MidiDiagnostics d = midiDiagnostics();
     EXPECT_FALSE(d.jackLive);
-    if (!d.alsaLive) EXPECT_EQ(n, 1u);
+    if (!d.alsaLive) {
+        EXPECT_EQ(n, 1u);
+    }
     EXPECT_NE(d.lastError.find("JACK"), std::string::npos) << d.lastError;
 }

@@ -50,7 +50,8 @@ TEST_F(MidiJack, SendsExactlyTheBytesOfEachMessage) {
     };
     for (const auto& [message, bytes] : cases)
         ASSERT_EQ(midiOutShortMsg(handle, message), 0u);
-    ASSERT_TRUE(probe.waitForEvents(std::size(cases), 5s));
+    ASSERT_TRUE(probe.waitForEvents(std::size(cases), 5s))
+        << probe.messages().size() << " arrived; " << layerState();
     const auto got = probe.messages();
     ASSERT_EQ(got.size(), std::size(cases));
     for (std::size_t i = 0; i < got.size(); ++i)

@@ -89,9 +89,10 @@ TEST_F(MidiServerRestart, AResetOnAFullOutputKeepsTheNotesItCouldNotEndForTheNex
     server.resume();
     // All that the ring held goes out. Only a cycle the server reports as late (a slow machine,
     // a sanitizer build) may lose events on the way, and that is counted apart.
-    if (!probe.waitForEvents(2 + fillers, 10s))
+    if (!probe.waitForEvents(2 + fillers, 10s)) {
         ASSERT_GT(midiDiagnostics().jackXruns, xrunsBefore)
             << probe.messages().size() << " of " << 2 + fillers << " arrived, no late cycle";
+    }
     probe.clear();
 
     // The two notes are still known: this reset ends them, then the controllers.

@@ -1,6 +1,7 @@
 // Small helpers shared by the MIDI tests.
 #pragma once
 
+#include "devices/midi_handle_output.h"
 #include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
 
@@ -25,6 +26,16 @@ inline std::optional<uint32_t> findDevice(const std::string& name) {
     for (uint32_t i = 0; i < n; ++i)
         if (deviceName(i) == name) return i;
     return std::nullopt;
+}
+
+// What the MIDI layer says of its open output, for a failure's message.
+inline std::string layerState() {
+    const MidiDiagnostics d = midiDiagnostics();
+    return "open " + d.openDestination + (d.connected ? " (connected)" : " (not connected)") +
+           ", delivered " + std::to_string(d.deliveredMessages) + ", undelivered " +
+           std::to_string(d.undeliveredMessages) + ", dropped " +
+           std::to_string(d.droppedMessages) + ", server xruns " + std::to_string(d.jackXruns) +
+           ", last error " + d.lastError;
 }
 
 inline std::string errorText(MMRESULT e) {

@@ -4,6 +4,7 @@
 
 #include "joycntrl_fixture.h"
 
+#include "../devices/midi_test_util.h"
 #include "devices/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
@@ -118,12 +119,6 @@ protected:
         return s;
     }
 
-    static std::string layerState() {
-        const MidiDiagnostics d = midiDiagnostics();
-        return "open " + d.openDestination + (d.connected ? " (connected)" : " (not connected)") +
-               ", dropped " + std::to_string(d.droppedMessages) + ", last error " + d.lastError;
-    }
-
     // The user picks the probe in OutPuts and moves the switch to Start.
     void startPlaying() {
         window_->selectOutput(probeEntry_);
@@ -165,7 +160,7 @@ protected:
         EXPECT_NE(window_->hMidiOut, 0u) << "no output open to send the marker";
         const MarkedMessages r = receiveUpToMarker(window_->hMidiOut, probe_, markers_);
         EXPECT_TRUE(r.seen) << "the marker did not arrive; got " << hexOf(r.got) << "; "
-                            << layerState();
+                            << korvane::test::layerState();
         return r.got;
     }
 
