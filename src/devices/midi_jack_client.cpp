@@ -241,6 +241,9 @@ bool JackClient::takeUpOpener() {
 }
 
 void JackClient::startOpener() {
+    // Here, not on the thread: setenv while another thread reads the environment (Qt starting
+    // up does) is a race in the C library.
+    quietLibrary();
     openerDone_.store(false, std::memory_order_relaxed);
     opener_ = std::thread([this] {
         opened_ = openSession(wake_, openerError_);
