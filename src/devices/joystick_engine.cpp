@@ -1,4 +1,5 @@
 #include "joystick_engine.h"
+#include "sdl_library.h"
 
 #include "joymessage.h"
 
@@ -53,9 +54,9 @@ MMRESULT JoystickEngine::capture(QObject* receiver, uint32_t periodMs, bool chan
                                  uint32_t threshold) {
     if (receiver_ && receiver_ != receiver) return JOYERR_NOCANDO;
     release();
-    SDL_JoystickUpdate(); // take in joysticks plugged in or out since the last look
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    if (SDL_NumJoysticks() < 1) return JOYERR_UNPLUGGED;
+    sdl().JoystickUpdate(); // take in joysticks plugged in or out since the last look
+    sdl().FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (sdl().NumJoysticks() < 1) return JOYERR_UNPLUGGED;
 
     receiver_ = receiver;
     period_ = std::chrono::milliseconds(periodMs);
@@ -92,28 +93,28 @@ void JoystickEngine::release() {
 int JoystickEngine::preferredIndex() const {
     if (preferred_.empty()) return 0;
     const auto same = [this](const char* text) {
-        return text && SDL_strcasecmp(text, preferred_.c_str()) == 0;
+        return text && sdl().strcasecmp(text, preferred_.c_str()) == 0;
     };
-    const int n = SDL_NumJoysticks();
+    const int n = sdl().NumJoysticks();
     for (int i = 0; i < n; ++i) {
         char guid[33] = {};
-        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
-        if (same(SDL_JoystickNameForIndex(i)) || same(guid)) return i;
+        sdl().JoystickGetGUIDString(sdl().JoystickGetDeviceGUID(i), guid, sizeof guid);
+        if (same(sdl().JoystickNameForIndex(i)) || same(guid)) return i;
     }
     return 0;
 }
 
 void JoystickEngine::openFirst() {
-    joystick_ = SDL_JoystickOpen(preferredIndex());
+    joystick_ = sdl().JoystickOpen(preferredIndex());
     if (!joystick_) return;
-    instance_ = SDL_JoystickInstanceID(joystick_);
-    const int axes = SDL_JoystickNumAxes(joystick_);
-    x_ = axes > 0 ? toPosition(SDL_JoystickGetAxis(joystick_, 0)) : 0x8000;
-    y_ = axes > 1 ? toPosition(SDL_JoystickGetAxis(joystick_, 1)) : 0x8000;
+    instance_ = sdl().JoystickInstanceID(joystick_);
+    const int axes = sdl().JoystickNumAxes(joystick_);
+    x_ = axes > 0 ? toPosition(sdl().JoystickGetAxis(joystick_, 0)) : 0x8000;
+    y_ = axes > 1 ? toPosition(sdl().JoystickGetAxis(joystick_, 1)) : 0x8000;
     held_ = 0;
-    const int buttons = SDL_JoystickNumButtons(joystick_);
+    const int buttons = sdl().JoystickNumButtons(joystick_);
     for (int b = 0; b < 2 && b < buttons; ++b) {
-        if (SDL_JoystickGetButton(joystick_, b)) held_ |= ButtonBit[b];
+        if (sdl().JoystickGetButton(joystick_, b)) held_ |= ButtonBit[b];
     }
     openExtraInputs();
     openDeviceNode();
@@ -129,7 +130,7 @@ void JoystickEngine::closeJoystick() {
     }
     if (receiver_) releaseExtraInputs();
     held_ = 0;
-    SDL_JoystickClose(joystick_);
+    sdl().JoystickClose(joystick_);
     joystick_ = nullptr;
     instance_ = -1;
     closeDeviceNode();
@@ -138,18 +139,18 @@ void JoystickEngine::closeJoystick() {
 void JoystickEngine::service(Clock::time_point now) {
     if (!receiver_) return;
     lastPump_ = now;
-    SDL_JoystickUpdate();
+    sdl().JoystickUpdate();
     SDL_Event events[32];
     int n;
-    while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_JOYAXISMOTION,
-                               SDL_JOYBATTERYUPDATED)) > 0) {
+    while ((n = sdl().PeepEvents(events, 32, SDL_GETEVENT, SDL_JOYAXISMOTION,
+                                 SDL_JOYBATTERYUPDATED)) > 0) {
         for (int i = 0; i < n; ++i)
             handle(events[i]);
     }
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // nothing else is used
+    sdl().FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // nothing else is used
     flushButtons();
-    if (joystick_ && !SDL_JoystickGetAttached(joystick_)) closeJoystick();
-    if (!joystick_ && SDL_NumJoysticks() > 0) openFirst(); // plugged in again
+    if (joystick_ && !sdl().JoystickGetAttached(joystick_)) closeJoystick();
+    if (!joystick_ && sdl().NumJoysticks() > 0) openFirst(); // plugged in again
     checkMove(now);
 }
 
@@ -157,7 +158,7 @@ void JoystickEngine::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_JOYAXISMOTION:
         // A detached joystick reports its axes recentred; that is no movement of the stick.
-        if (event.jaxis.which != instance_ || !SDL_JoystickGetAttached(joystick_)) return;
+        if (event.jaxis.which != instance_ || !sdl().JoystickGetAttached(joystick_)) return;
         if (event.jaxis.axis == 0) x_ = toPosition(event.jaxis.value);
         if (event.jaxis.axis == 1) y_ = toPosition(event.jaxis.value);
         if (const size_t i = event.jaxis.axis - size_t{kFirstExtraAxis};
@@ -295,7 +296,7 @@ void JoystickEngine::wait() {
 
 void JoystickEngine::openDeviceNode() {
     closeDeviceNode();
-    const char* path = joystick_ ? SDL_JoystickPath(joystick_) : nullptr;
+    const char* path = joystick_ ? sdl().JoystickPath(joystick_) : nullptr;
     if (!path || !*path) return;
     deviceFd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (deviceFd_ >= 0) drain(deviceFd_);
@@ -330,7 +331,7 @@ JoystickServiceState JoystickEngine::state() const {
     s.pumpIntervalUs = static_cast<uint32_t>(PumpInterval.count());
     s.messagesPosted = posted_;
     if (joystick_) {
-        const char* name = SDL_JoystickName(joystick_);
+        const char* name = sdl().JoystickName(joystick_);
         s.joystickName = name ? name : "";
     }
     return s;

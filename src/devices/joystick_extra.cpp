@@ -1,6 +1,7 @@
 // The joystick's further inputs on the joystick thread: axes beyond the first two, buttons
 // beyond the first two and the hats' directions, each reported as an input of its own.
 #include "joystick_engine.h"
+#include "sdl_library.h"
 
 #include "joymessage.h"
 
@@ -26,19 +27,19 @@ uint32_t distance(uint16_t a, uint16_t b) {
 // The further inputs start where the joystick stands: its axes' positions count as sent, and
 // buttons and hat directions already down are down (their release is reported).
 void JoystickEngine::openExtraInputs() {
-    const int axes = SDL_JoystickNumAxes(joystick_);
+    const int axes = sdl().JoystickNumAxes(joystick_);
     extraAxes_.assign(static_cast<size_t>(std::max(0, axes - kFirstExtraAxis)), {});
     for (size_t i = 0; i < extraAxes_.size(); ++i) {
-        const auto p = toPosition(SDL_JoystickGetAxis(joystick_, int(i) + kFirstExtraAxis));
+        const auto p = toPosition(sdl().JoystickGetAxis(joystick_, int(i) + kFirstExtraAxis));
         extraAxes_[i].now = extraAxes_[i].sent = p;
     }
-    const int buttons = SDL_JoystickNumButtons(joystick_);
+    const int buttons = sdl().JoystickNumButtons(joystick_);
     extraHeld_.assign(static_cast<size_t>(std::max(0, buttons - kFirstExtraButton)), 0);
     for (size_t i = 0; i < extraHeld_.size(); ++i)
-        extraHeld_[i] = SDL_JoystickGetButton(joystick_, int(i) + kFirstExtraButton) ? 1 : 0;
-    hatsHeld_.assign(static_cast<size_t>(std::max(0, SDL_JoystickNumHats(joystick_))), 0);
+        extraHeld_[i] = sdl().JoystickGetButton(joystick_, int(i) + kFirstExtraButton) ? 1 : 0;
+    hatsHeld_.assign(static_cast<size_t>(std::max(0, sdl().JoystickNumHats(joystick_))), 0);
     for (size_t h = 0; h < hatsHeld_.size(); ++h)
-        hatsHeld_[h] = SDL_JoystickGetHat(joystick_, int(h)) & 0x0F;
+        hatsHeld_[h] = sdl().JoystickGetHat(joystick_, int(h)) & 0x0F;
 }
 
 void JoystickEngine::releaseExtraInputs() {

@@ -2,7 +2,7 @@
 #include "joystick_engine.h"
 #include "joystick_inputs.h"
 
-#include <SDL.h>
+#include "sdl_library.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void nameFromController(SDL_GameController* controller, JoystickInputs& info) {
     for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
         const auto axis = static_cast<SDL_GameControllerAxis>(a);
         const SDL_GameControllerButtonBind bind =
-            SDL_GameControllerGetBindForAxis(controller, axis);
+            sdl().GameControllerGetBindForAxis(controller, axis);
         if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS && axisName(axis))
             rename(axisInput(bind.value.axis), axisName(axis));
     }
@@ -107,7 +107,7 @@ void nameFromController(SDL_GameController* controller, JoystickInputs& info) {
         const char* name = buttonName(button);
         if (!name) continue;
         const SDL_GameControllerButtonBind bind =
-            SDL_GameControllerGetBindForButton(controller, button);
+            sdl().GameControllerGetBindForButton(controller, button);
         if (bind.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON) {
             rename(buttonInput(bind.value.button), name);
         } else if (bind.bindType == SDL_CONTROLLER_BINDTYPE_HAT) {
@@ -118,8 +118,8 @@ void nameFromController(SDL_GameController* controller, JoystickInputs& info) {
 }
 
 int deviceIndexOf(SDL_JoystickID instance) {
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        if (SDL_JoystickGetDeviceInstanceID(i) == instance) return i;
+    for (int i = 0; i < sdl().NumJoysticks(); ++i)
+        if (sdl().JoystickGetDeviceInstanceID(i) == instance) return i;
     return -1;
 }
 
@@ -141,21 +141,21 @@ std::string genericInputName(JoyInput input) {
 
 JoystickInputs JoystickEngine::inputs() {
     JoystickInputs info;
-    SDL_JoystickUpdate();
+    sdl().JoystickUpdate();
     SDL_Joystick* joystick = joystick_;
     bool opened = false;
-    if (!joystick && SDL_NumJoysticks() > 0) {
-        joystick = SDL_JoystickOpen(0);
+    if (!joystick && sdl().NumJoysticks() > 0) {
+        joystick = sdl().JoystickOpen(0);
         opened = joystick != nullptr;
     }
     if (!joystick) return info;
 
     info.present = true;
-    const char* name = SDL_JoystickName(joystick);
+    const char* name = sdl().JoystickName(joystick);
     info.device = name ? name : "";
-    info.axes = std::max(0, SDL_JoystickNumAxes(joystick));
-    info.buttons = std::max(0, SDL_JoystickNumButtons(joystick));
-    info.hats = std::max(0, SDL_JoystickNumHats(joystick));
+    info.axes = std::max(0, sdl().JoystickNumAxes(joystick));
+    info.buttons = std::max(0, sdl().JoystickNumButtons(joystick));
+    info.hats = std::max(0, sdl().JoystickNumHats(joystick));
     for (int a = 0; a < info.axes; ++a)
         info.inputs.push_back({axisInput(a), genericInputName(axisInput(a))});
     for (int b = 0; b < info.buttons; ++b)
@@ -167,15 +167,15 @@ JoystickInputs JoystickEngine::inputs() {
         }
 
     // SDL's controller mappings are only needed here, so they are loaded on the first question.
-    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    const int index = deviceIndexOf(SDL_JoystickInstanceID(joystick));
-    if (index >= 0 && SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_IsGameController(index)) {
-        if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {
+    if (!sdl().WasInit(SDL_INIT_GAMECONTROLLER)) sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    const int index = deviceIndexOf(sdl().JoystickInstanceID(joystick));
+    if (index >= 0 && sdl().WasInit(SDL_INIT_GAMECONTROLLER) && sdl().IsGameController(index)) {
+        if (SDL_GameController* controller = sdl().GameControllerOpen(index)) {
             info.gameController = true;
             nameFromController(controller, info);
-            SDL_GameControllerClose(controller);
+            sdl().GameControllerClose(controller);
         }
     }
-    if (opened) SDL_JoystickClose(joystick);
+    if (opened) sdl().JoystickClose(joystick);
     return info;
 }

@@ -1,8 +1,9 @@
 #include "joystick_thread.h"
 
 #include "joystick_engine.h"
+#include "sdl_library.h"
 
-#include <SDL.h>
+#include <cstdio>
 
 #include <atomic>
 #include <condition_variable>
@@ -95,13 +96,19 @@ private:
     }
 
     void run() {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C stays the program's own
+        // Without SDL there is no engine: every task fails, as with no joystick subsystem.
+        std::string sdlError;
+        const bool loaded = loadSdlLibrary(sdlError);
         std::optional<JoystickEngine> engine;
-        const bool sdl = SDL_Init(SDL_INIT_JOYSTICK) == 0;
-        if (sdl) {
-            SDL_JoystickEventState(SDL_ENABLE);
-            engine.emplace(wakeFd_);
+        if (loaded) {
+            sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+            sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C stays the program's own
+            if (sdl().Init(SDL_INIT_JOYSTICK) == 0) {
+                sdl().JoystickEventState(SDL_ENABLE);
+                engine.emplace(wakeFd_);
+            }
+        } else {
+            std::fprintf(stderr, "korvane: no joystick support: %s\n", sdlError.c_str());
         }
 
         for (;;) {
@@ -147,7 +154,7 @@ private:
             engine->release();
             engine.reset();
         }
-        SDL_Quit();
+        if (loaded) sdl().Quit();
     }
 
     std::mutex mutex_;

@@ -2,8 +2,9 @@
 
 #include "synth_engine.h"
 
+#include "fluidsynth_library.h"
+
 #include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 
 #include <mutex>
 
@@ -30,16 +31,21 @@ void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
-void quietFluidSynth() {
+bool useFluidSynth(std::string& error) {
+    if (!loadFluidSynthLibrary(error)) {
+        error = "FluidSynth cannot be loaded: " + error;
+        return false;
+    }
     static std::once_flag once;
     std::call_once(once, [] {
-        fluid_set_log_function(FLUID_PANIC, keepError, nullptr);
-        fluid_set_log_function(FLUID_ERR, keepError, nullptr);
-        fluid_set_log_function(FLUID_WARN, ignore, nullptr);
-        fluid_set_log_function(FLUID_INFO, ignore, nullptr);
-        fluid_set_log_function(FLUID_DBG, ignore, nullptr);
+        fluid().fluid_set_log_function(FLUID_PANIC, keepError, nullptr);
+        fluid().fluid_set_log_function(FLUID_ERR, keepError, nullptr);
+        fluid().fluid_set_log_function(FLUID_WARN, ignore, nullptr);
+        fluid().fluid_set_log_function(FLUID_INFO, ignore, nullptr);
+        fluid().fluid_set_log_function(FLUID_DBG, ignore, nullptr);
         snd_lib_error_set_handler(&ignoreAlsa); // the ALSA driver's complaints
     });
+    return true;
 }
 
 std::string lastFluidSynthError() {
@@ -56,26 +62,26 @@ int SynthDriverAudio::render(void* data, int len, int, float*[], int nout, float
 
 std::unique_ptr<SynthDriverAudio> SynthDriverAudio::start(const char* driver, SynthEngine& engine,
                                                           std::string& error) {
-    quietFluidSynth();
+    if (!useFluidSynth(error)) return nullptr;
     std::unique_ptr<SynthDriverAudio> audio(new SynthDriverAudio());
     audio->driver_ = driver;
     audio->engine_ = &engine;
-    audio->settings_ = new_fluid_settings();
+    audio->settings_ = fluid().new_fluid_settings();
     if (audio->settings_ == nullptr) {
         error = "FluidSynth could not make its settings.";
         return nullptr;
     }
-    fluid_settings_setstr(audio->settings_, "audio.driver", driver);
-    fluid_settings_setnum(audio->settings_, "synth.sample-rate", engine.sampleRate());
-    fluid_settings_setint(audio->settings_, "audio.period-size", 256);
-    fluid_settings_setint(audio->settings_, "audio.periods", 2);
-    fluid_settings_setstr(audio->settings_, "audio.pulseaudio.media-role", "music");
+    fluid().fluid_settings_setstr(audio->settings_, "audio.driver", driver);
+    fluid().fluid_settings_setnum(audio->settings_, "synth.sample-rate", engine.sampleRate());
+    fluid().fluid_settings_setint(audio->settings_, "audio.period-size", 256);
+    fluid().fluid_settings_setint(audio->settings_, "audio.periods", 2);
+    fluid().fluid_settings_setstr(audio->settings_, "audio.pulseaudio.media-role", "music");
     {
         std::lock_guard lock(logMutex());
         lastError().clear();
     }
     audio->device_ =
-        new_fluid_audio_driver2(audio->settings_, &SynthDriverAudio::render, audio.get());
+        fluid().new_fluid_audio_driver2(audio->settings_, &SynthDriverAudio::render, audio.get());
     if (audio->device_ == nullptr) {
         error = lastFluidSynthError();
         if (error.empty()) error = std::string("The ") + driver + " audio output cannot be opened.";
@@ -85,6 +91,6 @@ std::unique_ptr<SynthDriverAudio> SynthDriverAudio::start(const char* driver, Sy
 }
 
 SynthDriverAudio::~SynthDriverAudio() {
-    if (device_ != nullptr) delete_fluid_audio_driver(device_);
-    if (settings_ != nullptr) delete_fluid_settings(settings_);
+    if (device_ != nullptr) fluid().delete_fluid_audio_driver(device_);
+    if (settings_ != nullptr) fluid().delete_fluid_settings(settings_);
 }

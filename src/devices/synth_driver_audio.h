@@ -34,6 +34,7 @@ private:
     _fluid_audio_driver_t* device_ = nullptr;
 };
 
-// FluidSynth's messages go to us instead of the terminal; the last error is kept here.
-void quietFluidSynth();
+// Loads FluidSynth and has its messages come to us instead of the terminal (the last error is
+// kept for lastFluidSynthError()); false with `error` when the library cannot be loaded.
+bool useFluidSynth(std::string& error);
 std::string lastFluidSynthError();

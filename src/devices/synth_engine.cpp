@@ -1,6 +1,7 @@
 #include "synth_engine.h"
 
-#include <fluidsynth.h>
+#include "fluidsynth_library.h"
+#include "synth_driver_audio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,20 +16,24 @@ constexpr uint32_t kResetRecord = 0x80000000u;
 
 SynthEngine::SynthEngine(const std::string& soundFont, double sampleRate)
     : soundFont_(soundFont), sampleRate_(sampleRate) {
-    settings_ = new_fluid_settings();
+    if (!useFluidSynth(error_)) {
+        load_ = Load::Failed;
+        return;
+    }
+    settings_ = fluid().new_fluid_settings();
     if (settings_ == nullptr) {
         error_ = "FluidSynth could not make its settings.";
         load_ = Load::Failed;
         return;
     }
-    fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
+    fluid().fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
     // Only the audio thread touches the synthesizer once it runs: no lock on the audio path.
-    fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+    fluid().fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
     // Dry sound: a reset is silent at once, and an idle synth costs next to nothing.
-    fluid_settings_setint(settings_, "synth.reverb.active", 0);
-    fluid_settings_setint(settings_, "synth.chorus.active", 0);
-    fluid_settings_setnum(settings_, "synth.gain", 0.6);
-    synth_ = new_fluid_synth(settings_);
+    fluid().fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    fluid().fluid_settings_setint(settings_, "synth.chorus.active", 0);
+    fluid().fluid_settings_setnum(settings_, "synth.gain", 0.6);
+    synth_ = fluid().new_fluid_synth(settings_);
     if (synth_ == nullptr) {
         error_ = "FluidSynth could not make a synthesizer.";
         load_ = Load::Failed;
@@ -39,13 +44,13 @@ SynthEngine::SynthEngine(const std::string& soundFont, double sampleRate)
 
 SynthEngine::~SynthEngine() {
     if (loader_.joinable()) loader_.join();
-    if (synth_ != nullptr) delete_fluid_synth(synth_);
-    if (settings_ != nullptr) delete_fluid_settings(settings_);
+    if (synth_ != nullptr) fluid().delete_fluid_synth(synth_);
+    if (settings_ != nullptr) fluid().delete_fluid_settings(settings_);
 }
 
 void SynthEngine::loadSoundFont() {
     // Nothing else touches the synthesizer until load_ says Ready.
-    if (fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED) {
+    if (fluid().fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED) {
         error_ = "The soundfont \"" + soundFont_ + "\" could not be loaded.";
         load_.store(Load::Failed, std::memory_order_release);
         return;
@@ -69,7 +74,7 @@ void SynthEngine::setSampleRate(double rate) {
     if (loader_.joinable()) loader_.join();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
+    fluid().fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
 #pragma GCC diagnostic pop
     sampleRate_ = rate;
 }
@@ -102,9 +107,9 @@ void SynthEngine::silence() {
 
 void SynthEngine::resetChannels() {
     for (int channel = 0; channel < 16; ++channel) {
-        fluid_synth_cc(synth_, channel, 64, 0); // sustain
-        fluid_synth_cc(synth_, channel, 66, 0); // sostenuto
-        fluid_synth_all_sounds_off(synth_, channel);
+        fluid().fluid_synth_cc(synth_, channel, 64, 0); // sustain
+        fluid().fluid_synth_cc(synth_, channel, 66, 0); // sostenuto
+        fluid().fluid_synth_all_sounds_off(synth_, channel);
     }
 }
 
@@ -119,31 +124,31 @@ void SynthEngine::apply(uint32_t message) {
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(synth_, channel, data1);
+        fluid().fluid_synth_noteoff(synth_, channel, data1);
         break;
     case 0x90:
         if (data2 == 0)
-            fluid_synth_noteoff(synth_, channel, data1);
+            fluid().fluid_synth_noteoff(synth_, channel, data1);
         else
-            fluid_synth_noteon(synth_, channel, data1, data2);
+            fluid().fluid_synth_noteon(synth_, channel, data1, data2);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, data1, data2);
+        fluid().fluid_synth_key_pressure(synth_, channel, data1, data2);
         break;
     case 0xB0:
-        fluid_synth_cc(synth_, channel, data1, data2);
+        fluid().fluid_synth_cc(synth_, channel, data1, data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(synth_, channel, data1);
+        fluid().fluid_synth_program_change(synth_, channel, data1);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, data1);
+        fluid().fluid_synth_channel_pressure(synth_, channel, data1);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7));
+        fluid().fluid_synth_pitch_bend(synth_, channel, data1 | (data2 << 7));
         break;
     default:
-        if (status == 0xFF) fluid_synth_system_reset(synth_); // system reset
+        if (status == 0xFF) fluid().fluid_synth_system_reset(synth_); // system reset
         break; // clock, start, stop, active sensing...: nothing to play
     }
 }
@@ -159,5 +164,5 @@ void SynthEngine::process(uint32_t frames, float* left, float* right) {
     for (; tail != head; ++tail)
         apply(queue_[tail & (kQueueSize - 1)]);
     tail_.store(tail, std::memory_order_release);
-    fluid_synth_write_float(synth_, static_cast<int>(frames), left, 0, 1, right, 0, 1);
+    fluid().fluid_synth_write_float(synth_, static_cast<int>(frames), left, 0, 1, right, 0, 1);
 }

@@ -25,9 +25,7 @@ const char* synthErrorText(MMRESULT error) {
     }
 }
 
-SynthOutput::SynthOutput(SynthOptions options) : options_(std::move(options)) {
-    quietFluidSynth();
-}
+SynthOutput::SynthOutput(SynthOptions options) : options_(std::move(options)) {}
 
 SynthOutput::~SynthOutput() {
     if (open_) close();

@@ -1,0 +1,36 @@
+// A shared library opened at run time (dlopen), kept for the life of the process as a linked
+// one would be, and its functions looked up by name.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <string>
+
+class RuntimeLibrary {
+public:
+    explicit RuntimeLibrary(const char* soname) : soname_(soname) {
+        handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            const char* why = dlerror();
+            error_ = why ? why : std::string("cannot load ") + soname;
+        }
+    }
+
+    // Sets `function` to the library's `name`; a missing one is remembered for complete().
+    template <typename F> void bind(F& function, const char* name) {
+        function = handle_ ? reinterpret_cast<F>(dlsym(handle_, name)) : nullptr;
+        if (function == nullptr && error_.empty())
+            error_ = std::string(soname_) + " has no " + name;
+    }
+
+    // True when the library opened and every function bound; else false with `error`.
+    bool complete(std::string& error) const {
+        error = error_;
+        return error_.empty();
+    }
+
+private:
+    const char* soname_;
+    void* handle_ = nullptr;
+    std::string error_;
+};
