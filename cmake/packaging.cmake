@@ -20,7 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://korvane.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded by the joystick layer when it starts, so not among the libraries the program links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.24)")
+# Loaded when the joystick layer and the synth first start, so not among the libraries the
+# program links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.24), libfluidsynth3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2, qsynth | fluidsynth")
 include(CPack)

@@ -116,7 +116,7 @@ deb)
     echo "package: $(basename "$deb")"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for lib in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2 librtmidi libjack libasound2 libc6; do
+    for lib in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2 libfluidsynth3 librtmidi libjack libasound2 libc6; do
         check '[[ "$depends" == *"$lib"* ]]' "Depends lacks $lib"
     done
     check '[ "$(dpkg-deb -f "$deb" Package)" = korvane ] && [ "$(dpkg-deb -f "$deb" Version)" = 1.00 ]' \
