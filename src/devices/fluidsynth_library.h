@@ -24,7 +24,8 @@ struct FluidSynthLibrary {
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
     decltype(&::fluid_synth_pitch_bend) fluid_synth_pitch_bend = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
-    decltype(&::fluid_synth_set_sample_rate) fluid_synth_set_sample_rate = nullptr;
+    // Deprecated by FluidSynth, yet the one way to follow a server that changes its rate.
+    void (*fluid_synth_set_sample_rate)(fluid_synth_t*, float) = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;

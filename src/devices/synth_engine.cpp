@@ -72,10 +72,7 @@ void SynthEngine::setSampleRate(double rate) {
     // No audio thread runs now. The loader may still use the synthesizer: wait for it (only a
     // server that changed its rate while the soundfont loads gets here).
     if (loader_.joinable()) loader_.join();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     fluid().fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
-#pragma GCC diagnostic pop
     sampleRate_ = rate;
 }
 

@@ -20,6 +20,10 @@ DeviceSettings loadDeviceSettings(const Profile& profile) {
 
 SaveResult saveOutputSetting(Profile& profile, const std::string& output) {
     const std::string value = output.empty() ? std::string("None") : output;
-    if (loadDeviceSettings(profile).Output == value) return SaveResult{true, profile.path()};
+    if (loadDeviceSettings(profile).Output == value) {
+        SaveResult unchanged;
+        unchanged.path = profile.path();
+        return unchanged;
+    }
     return profile.writeValues({{"Settings", "Output", value}});
 }
