@@ -98,14 +98,15 @@ void RememberedOutput::remember(const std::string& name) {
 
 MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFailed) {
     if (handle_ == 0) return MMSYSERR_NOERROR;
+    // Forgotten first: nothing sends to a port that is closing, and a close run while the
+    // window's box about a failed reset is open finds nothing left to do.
     const HMIDIOUT h = handle_;
+    handle_ = 0;
+    state_ = State::None; // the choice stays, to be saved
     const MMRESULT reset = midiOutReset(h);
     // Told before the close is tried (the window shows its box then).
     if (reset != MMSYSERR_NOERROR && resetFailed) resetFailed(reset);
-    const MMRESULT closed = midiOutClose(h);
-    handle_ = 0;          // nothing may send to a closed port
-    state_ = State::None; // the choice stays, to be saved
-    return closed;
+    return midiOutClose(h);
 }
 
 void RememberedOutput::tell(Event::Kind kind, MMRESULT error) {

@@ -67,8 +67,9 @@ public:
     // The remembered name at start: opened when it is there, else waited for. A failed open
     // leaves the choice at None and is reported as OpenFailed.
     void remember(const std::string& name);
-    // Resets and closes the open output, keeping the choice (for saving). A failed reset is
-    // told to `resetFailed` before the close is tried; returns the close's result.
+    // Resets and closes the open output, keeping the choice (for saving). The handle is
+    // forgotten first; a failed reset is told to `resetFailed` before the close is tried.
+    // Returns the close's result.
     MMRESULT close(const std::function<void(MMRESULT)>& resetFailed = {});
 
 private:

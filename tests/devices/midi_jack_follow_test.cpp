@@ -5,6 +5,7 @@
 #include "devices/midi_jack_port.h"
 #include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
+#include "devices/remembered_output.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
 
@@ -267,6 +268,33 @@ TEST_F(MidiJackFollow, TheOwnerIsToldOfDestinationsAndOfTheOutputsConnection) {
     ASSERT_TRUE(eventually([&] { return seen(MidiChange::Output, true); }));
     EXPECT_TRUE(seen(MidiChange::Destinations, false));
     EXPECT_TRUE(findDevice(probe.portFullName()).has_value());
+}
+
+// The window tells of a failed reset in a box, and a close can run while that box is open (a
+// signal, the window manager): that second close finds nothing left to do, and the first one
+// still closes the port it holds, with no failure of its own to report.
+TEST_F(MidiJackFollow, ACloseRunWhileAFailedResetIsToldFindsNothingLeftToClose) {
+    open();
+    ASSERT_EQ(send(pack(0x90, 60, 100)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    // A patchbay takes the connection away: the reset's note-off is refused.
+    ASSERT_TRUE(probe.disconnectFrom(kOurPort));
+    ASSERT_TRUE(eventually([&] { return send(pack(0x90, 61, 100)) == MIDIERR_DISCONNECTED; }));
+
+    RememberedOutput output(handle);
+    int told = 0;
+    MMRESULT inner = MMSYSERR_ERROR;
+    const MMRESULT closed = output.close([&](MMRESULT reset) {
+        ++told;
+        EXPECT_EQ(reset, MIDIERR_DISCONNECTED);
+        EXPECT_EQ(handle, 0u) << "the handle is forgotten before the failure is told";
+        inner = output.close();
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(inner, MMSYSERR_NOERROR);
+    EXPECT_EQ(closed, MMSYSERR_NOERROR);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(midiDiagnostics().openDestination, "");
 }
 
 } // namespace
