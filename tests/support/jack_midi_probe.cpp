@@ -219,10 +219,15 @@ uint32_t JackMidiProbe::sampleRate() const {
 }
 
 bool jackServerRuns(const std::string& name) {
-    jack_client_t* c = openClient("korvane-check", name);
-    if (c == nullptr) return false;
-    jack_client_close(c);
-    return true;
+    // A loaded server can fail one client's open now and then: asked three times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (jack_client_t* c = openClient("korvane-check", name)) {
+            jack_client_close(c);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
 }
 
 JackServerProcess::JackServerProcess(std::string name, uint32_t rate, uint32_t period)
