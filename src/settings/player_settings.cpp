@@ -17,16 +17,16 @@ uint8_t channelShown(uint8_t channel) {
     return std::min<uint8_t>(channel, 15); // the channel groups hold 16 entries
 }
 
+} // namespace
+
 void storeAxis(TAssignment& a, const AxisSettings& s) {
-    a.Channel = channelShown(s.Channel);
+    a.Channel = s.Channel;
     a.Reverse = s.Reverse;
     a.Stop = s.Stop;
     a.Center = s.Center;
     a.Sens = s.Sens;
     a.ControllerID = s.ControllerID;
 }
-
-} // namespace
 
 uint16_t spinStoredValue(int loaded, int shown) {
     const int clamped = std::clamp(loaded, 10, 1000);
@@ -43,7 +43,9 @@ PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
     g.JoyResolution = spinStoredValue(s.Resolution, kResolutionShown);
     g.JoyPeriod = spinStoredValue(s.Period, kPeriodShown);
     storeAxis(g.AxisX, s.x);
+    g.AxisX.Channel = channelShown(s.x.Channel);
     storeAxis(g.AxisY, s.y);
+    g.AxisY.Channel = channelShown(s.y.Channel);
     g.Btn1.ControllerID = s.b1.ControllerID;
     g.Btn1.Channel = channelShown(s.b1.Channel);
     g.Btn2.ControllerID = s.b2.ControllerID;

@@ -7,12 +7,17 @@
 #include "core/records.h"
 #include "device_settings.h"
 #include "profile.h"
+#include "settings_data.h"
 
 struct PlayerSettings {
     DeviceSettings devices;
     int sliderCount = 0; // definitions read
     int buttonCount = 0;
 };
+
+// An axis's keys as read, into its record (the channel as read: the caller's channel group or
+// channelShown() clamps it).
+void storeAxis(TAssignment& a, const AxisSettings& s);
 
 // Reads the profile into `g`; the four definitions and the further inputs' definitions are
 // selected as the start switch selects them.

@@ -9,6 +9,7 @@
 #include "settings/definitions.h"
 #include "settings/device_settings.h"
 #include "settings/ini_location.h"
+#include "settings/player_settings.h"
 #include "settings/profile.h"
 #include "settings/settings_data.h"
 #include "ui/widgets/biswitch.h"
@@ -136,15 +137,6 @@ void fillList(QComboBox* list, const std::vector<std::string>& names) {
 // A list shows the stored index; one past its end leaves it without a selection.
 void showListIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index < list->count() ? index : -1);
-}
-
-void storeAxis(TAssignment& a, const AxisSettings& s) {
-    a.Channel = s.Channel;
-    a.Reverse = s.Reverse;
-    a.Stop = s.Stop;
-    a.Center = s.Center;
-    a.Sens = s.Sens;
-    a.ControllerID = s.ControllerID;
 }
 
 } // namespace
