@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 class RuntimeLibrary {
@@ -32,5 +33,28 @@ public:
 private:
     const char* soname_;
     void* handle_ = nullptr;
+    std::string error_;
+};
+
+// A library loaded once for the life of the process, from any thread: the first load() opens it
+// and binds its functions with `bindAll(RuntimeLibrary&)`; every call gives that first answer.
+class RuntimeLibraryOnce {
+public:
+    constexpr explicit RuntimeLibraryOnce(const char* soname) : soname_(soname) {}
+
+    template <typename BindAll> bool load(BindAll bindAll, std::string& error) {
+        std::call_once(once_, [&] {
+            RuntimeLibrary lib(soname_);
+            bindAll(lib);
+            loaded_ = lib.complete(error_);
+        });
+        if (!loaded_) error = error_;
+        return loaded_;
+    }
+
+private:
+    const char* soname_;
+    std::once_flag once_;
+    bool loaded_ = false;
     std::string error_;
 };
