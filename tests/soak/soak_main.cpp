@@ -179,6 +179,16 @@ private:
     bool reconnected() {
         return waitFor([] { return midiDiagnostics().connected; }, 20s) && marker();
     }
+    // After restart `r` of `what`: the output connects again (what went before is not
+    // counted), then 100 presses and releases arrive.
+    void playAfterRestart(const char* what, int r) {
+        CHECK_DELIVERY(reconnected(), "reconnection after %s %d", what, r);
+        sustainSince();
+        droppedSeen_ = midiDiagnostics().droppedMessages;
+        for (int i = 0; i < 100; ++i)
+            press(i % 2 == 0);
+        checkDelivered((std::string("after a ") + what).c_str());
+    }
 
     Options o_;
     QString sinkProgram_;
@@ -272,12 +282,7 @@ int Soak::run() {
         CHECK(server_.start(), "server restart %d", r);
         CHECK(waitFor([&] { return sinkOpenCount() > opens_; }, 20s), "destination back");
         ++opens_;
-        CHECK_DELIVERY(reconnected(), "reconnection after server restart %d", r);
-        sustainSince();
-        droppedSeen_ = midiDiagnostics().droppedMessages;
-        for (int i = 0; i < 100; ++i)
-            press(i % 2 == 0);
-        checkDelivered("after a server restart");
+        playAfterRestart("server restart", r);
     }
 
     const long middleKb = vmRssKb();
@@ -308,12 +313,7 @@ int Soak::run() {
         stopSink();
         CHECK(startSink(), "destination restart %d", r);
         ++opens_;
-        CHECK_DELIVERY(reconnected(), "reconnection after destination restart %d", r);
-        sustainSince();
-        droppedSeen_ = midiDiagnostics().droppedMessages;
-        for (int i = 0; i < 100; ++i)
-            press(i % 2 == 0);
-        checkDelivered("after a destination restart");
+        playAfterRestart("destination restart", r);
     }
 
     // A note held at the close is ended by it.
