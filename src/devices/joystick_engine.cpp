@@ -1,7 +1,7 @@
 #include "joystick_engine.h"
-#include "sdl_library.h"
 
 #include "joymessage.h"
+#include "sdl_library.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // The joystick's further inputs on the joystick thread: axes beyond the first two, buttons
 // beyond the first two and the hats' directions, each reported as an input of its own.
 #include "joystick_engine.h"
-#include "sdl_library.h"
 
 #include "joymessage.h"
+#include "sdl_library.h"
 
 #include <QCoreApplication>
 

@@ -3,10 +3,9 @@
 #include "joystick_engine.h"
 #include "sdl_library.h"
 
-#include <cstdio>
-
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
