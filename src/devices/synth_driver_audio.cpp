@@ -62,7 +62,7 @@ int SynthDriverAudio::render(void* data, int len, int, float*[], int nout, float
 
 std::unique_ptr<SynthDriverAudio> SynthDriverAudio::start(const char* driver, SynthEngine& engine,
                                                           std::string& error) {
-    if (!useFluidSynth(error)) return nullptr;
+    // The engine has loaded FluidSynth (useFluidSynth) before anything can play it.
     std::unique_ptr<SynthDriverAudio> audio(new SynthDriverAudio());
     audio->driver_ = driver;
     audio->engine_ = &engine;
