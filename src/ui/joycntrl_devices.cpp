@@ -101,6 +101,7 @@ void TJoyCntrl::SetupOutputs() {
     // Filled from code: no handler runs (OutPutsChange follows the user's picks only). An
     // unchanged list is left alone, so an open drop-down stays as it is.
     const QSignalBlocker block(OutPuts);
+    const QFontMetrics fm(OutPuts->font());
     if (!same) {
         OutPuts->clear();
         for (const auto& [label, name] : entries) {
@@ -108,7 +109,6 @@ void TJoyCntrl::SetupOutputs() {
             OutPuts->setItemData(OutPuts->count() - 1, label, Qt::ToolTipRole);
         }
         // The drop-down is as wide as its longest name.
-        const QFontMetrics fm(OutPuts->font());
         int widest = 0;
         for (const auto& entry : entries)
             widest = std::max(widest, fm.horizontalAdvance(entry.first));
@@ -117,7 +117,6 @@ void TJoyCntrl::SetupOutputs() {
     if (OutPuts->currentIndex() != selected) OutPuts->setCurrentIndex(selected);
     // The closed list tells the whole name in its hint when it does not fit.
     const QString hint = QStringLiteral("Output devices");
-    const QFontMetrics fm(OutPuts->font());
     const QString tip = fm.horizontalAdvance(OutPuts->currentText()) > OutPuts->width() - 32
                             ? hint + QStringLiteral(": ") + OutPuts->currentText()
                             : hint;
