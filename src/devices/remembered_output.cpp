@@ -86,7 +86,11 @@ void RememberedOutput::remember(const std::string& name) {
         tell(Event::Waiting);
         return;
     }
-    const MMRESULT e = open(list_[static_cast<size_t>(i)]);
+    openRemembered(list_[static_cast<size_t>(i)]);
+}
+
+void RememberedOutput::openRemembered(const OutputEntry& entry) {
+    const MMRESULT e = open(entry);
     if (e == MMSYSERR_NOERROR) {
         tell(Event::Connected);
         return;
@@ -117,17 +121,9 @@ void RememberedOutput::onChange(const MidiChange& change) {
     if (change.kind == MidiChange::Destinations) {
         takeList();
         tell(Event::ListChanged);
-        if (state_ == State::Waiting && handle_ == 0 && find(chosen_) >= 0) {
-            // The remembered output has appeared: open it now.
-            const MMRESULT e = open(list_[static_cast<size_t>(find(chosen_))]);
-            if (e == MMSYSERR_NOERROR) {
-                tell(Event::Connected);
-            } else {
-                chosen_ = kNoOutputName;
-                state_ = State::None;
-                tell(Event::OpenFailed, e);
-            }
-        }
+        // The remembered output has appeared: open it now.
+        if (const int i = find(chosen_); state_ == State::Waiting && handle_ == 0 && i >= 0)
+            openRemembered(list_[static_cast<size_t>(i)]);
         return;
     }
     if (change.handle == 0 || change.handle != handle_) return;

@@ -76,6 +76,9 @@ private:
     void onChange(const MidiChange& change);
     void takeList();
     MMRESULT open(const OutputEntry& entry);
+    // Opens the remembered name's entry and tells how it went; a failure leaves the choice at
+    // None.
+    void openRemembered(const OutputEntry& entry);
     void tell(Event::Kind kind, MMRESULT error = MMSYSERR_NOERROR);
     int find(const std::string& name) const;
 
