@@ -19,6 +19,13 @@ void JoystickWatch::takeName() {
     name_ = joystickServiceState().joystickName;
 }
 
+void JoystickWatch::markCaptured() {
+    waiting_ = false;
+    captured_ = true;
+    present_ = true;
+    takeName();
+}
+
 bool JoystickWatch::capture(uint32_t periodMs, uint32_t threshold) {
     period_ = periodMs;
     threshold_ = threshold;
@@ -26,10 +33,7 @@ bool JoystickWatch::capture(uint32_t periodMs, uint32_t threshold) {
     joySetThreshold(0, threshold_);
     timer_->start();
     if (e == MMSYSERR_NOERROR) {
-        waiting_ = false;
-        captured_ = true;
-        present_ = true;
-        takeName();
+        markCaptured();
         return true;
     }
     captured_ = false;
@@ -64,10 +68,7 @@ void JoystickWatch::check() {
         }
         if (joySetCapture(receiver_, 0, period_, true) != MMSYSERR_NOERROR) return;
         joySetThreshold(0, threshold_);
-        waiting_ = false;
-        captured_ = true;
-        present_ = true;
-        takeName();
+        markCaptured();
         tell(Event::Captured);
         return;
     }

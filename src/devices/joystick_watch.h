@@ -59,6 +59,7 @@ private:
     void check();
     void tell(Event::Kind kind, MMRESULT reason = MMSYSERR_NOERROR);
     void takeName();
+    void markCaptured(); // capture holds: no longer waiting, the joystick there, its name taken
 
     QObject* receiver_;
     QTimer* timer_;
