@@ -9,6 +9,7 @@
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/spinedit.h"
+#include "ui/widgets/wheel_guard.h"
 #include "workshop.h"
 
 #include <QCheckBox>
@@ -296,7 +297,7 @@ void TJoyCntrl::connectHandlers() {
     }
     connect(OutPuts, &QComboBox::activated, this, &TJoyCntrl::OutPutsChange);
     for (QComboBox* l : {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts})
-        l->installEventFilter(this);
+        ignoreWheelWhileClosed(l);
     for (TSpinEdit* s : {Resolution, Period})
         connect(s, &TSpinEdit::valueChanged, this, [this, s] { SpinChange(s); });
     connect(Start, &TBiSwitch::movedToStart, this, &TJoyCntrl::cmStart);

@@ -421,10 +421,3 @@ bool TJoyCntrl::event(QEvent* e) {
     }
     return QWidget::event(e);
 }
-
-bool TJoyCntrl::eventFilter(QObject* watched, QEvent* e) {
-    // A wheel over a closed drop-down list does nothing: it would switch the output or the
-    // definition while playing. An open list gets its wheel events on its popup, not here.
-    if (e->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) return true;
-    return QWidget::eventFilter(watched, e);
-}

@@ -2,6 +2,7 @@
 
 #include "devices/joystick_service.h"
 #include "joycntrl.h"
+#include "ui/widgets/wheel_guard.h"
 #include "workshop.h"
 
 #include <QCheckBox>
@@ -288,7 +289,7 @@ void MoreInputsWindow::addButtonRow(QGridLayout* grid, int line, int column,
 void MoreInputsWindow::connectRow(size_t index) {
     Row& r = rows_[index];
     const JoyInput input = r.input;
-    r.definition->installEventFilter(this);
+    ignoreWheelWhileClosed(r.definition);
     connect(r.definition, &QComboBox::currentIndexChanged, this, [this, input](int item) {
         KorvaneGlobals& g = workshop_.window().records();
         TAssignment* a = record(input);
@@ -377,10 +378,4 @@ void MoreInputsWindow::flushValues() {
         r.pendingValue.reset();
     }
     refresh_->stop();
-}
-
-bool MoreInputsWindow::eventFilter(QObject* watched, QEvent* e) {
-    // As in the main window: a wheel over a closed list changes nothing.
-    if (e->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) return true;
-    return QWidget::eventFilter(watched, e);
 }

@@ -65,7 +65,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void build(const JoystickInputs& inputs);
