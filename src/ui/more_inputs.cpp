@@ -213,9 +213,7 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
             addButtonRow(buttonGrid, 1 + buttonIndex % std::max(perColumn, 1), column, i);
             ++buttonIndex;
         }
-        std::vector<int>& index = i.input.kind == JoyInputKind::Axis     ? axisRow_
-                                  : i.input.kind == JoyInputKind::Button ? buttonRow_
-                                                                         : hatRow_;
+        std::vector<int>& index = rowIndex(i.input.kind);
         if (index.size() <= i.input.number) index.resize(i.input.number + 1u, -1);
         index[i.input.number] = static_cast<int>(rows_.size() - 1);
     }
@@ -336,10 +334,14 @@ void MoreInputsWindow::fillDefinition(Row& r) {
     r.definition->setCurrentIndex(id != kNoDefinition && id < names->count() ? id + 1 : 0);
 }
 
+std::vector<int>& MoreInputsWindow::rowIndex(JoyInputKind kind) {
+    return kind == JoyInputKind::Axis     ? axisRow_
+           : kind == JoyInputKind::Button ? buttonRow_
+                                          : hatRow_;
+}
+
 MoreInputsWindow::Row* MoreInputsWindow::row(JoyInput input) {
-    const std::vector<int>& index = input.kind == JoyInputKind::Axis     ? axisRow_
-                                    : input.kind == JoyInputKind::Button ? buttonRow_
-                                                                         : hatRow_;
+    const std::vector<int>& index = rowIndex(input.kind);
     if (input.number >= index.size() || index[input.number] < 0) return nullptr;
     return &rows_[static_cast<size_t>(index[input.number])];
 }

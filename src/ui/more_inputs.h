@@ -78,6 +78,7 @@ private:
     void connectRow(size_t index);
     void markPending();
     TAssignment* record(JoyInput input);
+    std::vector<int>& rowIndex(JoyInputKind kind); // axisRow_, buttonRow_ or hatRow_
 
     Workshop& workshop_;
     QLabel* headline_ = nullptr;
