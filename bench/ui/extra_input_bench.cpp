@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "devices/joymessage.h"
 #include "devices/joystick_service.h"
+#include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "ui/workshop.h"
 #include "window_bench_rig.h"

@@ -52,7 +52,7 @@ public:
         window_ = std::make_unique<TJoyCntrl>(ini.toStdString());
         window_->show();
         window_->selectOutput(window_->outputEntry(QString::fromStdString(probe_.portFullName())));
-        if (window_->hMidiOut != 0) return window_.get();
+        if (window_->hMidiOut() != 0) return window_.get();
         std::fprintf(stderr, "the destination could not be opened\n");
         window_.reset(); // before the application object goes
         return nullptr;

@@ -1,5 +1,7 @@
 #include "extra_inputs.h"
 
+#include "design_inputs.h"
+
 void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
                         std::span<const AxisPosition> moved,
                         std::span<std::optional<int16_t>> shown) {
@@ -38,5 +40,5 @@ void selectExtraDefinitions(KorvaneGlobals& g) {
 
 void setExtraAxesRunning(KorvaneGlobals& g, bool running) {
     for (ExtraAxis& axis : g.Extra.Axes)
-        axis.A.Stop = axis.Paused || !running;
+        axis.A.Stop = axisStopped(axis.Paused, running);
 }

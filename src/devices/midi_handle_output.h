@@ -19,22 +19,6 @@ private:
     HMIDIOUT handle_;
 };
 
-// Sends through whatever handle `handle` holds at the moment of each send, so that its owner
-// keeps the one record of the open output.
-class CurrentHandleOutput final : public ShortMessageOutput {
-public:
-    explicit CurrentHandleOutput(const HMIDIOUT& handle) : handle_(handle) {}
-    uint32_t sendShortMessage(ShortMessage message) override {
-        return MidiHandleOutput(handle_).sendShortMessage(message);
-    }
-    void messageDropped(ShortMessage message) override {
-        MidiHandleOutput(handle_).messageDropped(message);
-    }
-
-private:
-    const HMIDIOUT& handle_;
-};
-
 // The MIDI layer's state, for diagnostics.
 struct MidiDiagnostics {
     bool alsaLive = false;

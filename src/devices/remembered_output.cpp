@@ -15,10 +15,9 @@ const char* apiLabel(MidiApiKind api) {
     return "";
 }
 
-RememberedOutput::RememberedOutput(HMIDIOUT& handle) : handle_(handle) {}
-
 RememberedOutput::~RememberedOutput() {
     if (listener_) midiSetChangeHandler({});
+    close();
 }
 
 void RememberedOutput::start(Listener listener) {
@@ -66,6 +65,7 @@ MMRESULT RememberedOutput::open(const OutputEntry& entry) {
 
 MMRESULT RememberedOutput::choose(const std::string& name) {
     close();
+    openFailedTold_ = false;
     chosen_ = kNoOutputName;
     state_ = State::None;
     if (name.empty() || name == kNoOutputName) return MMSYSERR_NOERROR;
@@ -79,6 +79,7 @@ MMRESULT RememberedOutput::choose(const std::string& name) {
 void RememberedOutput::remember(const std::string& name) {
     if (name.empty() || name == kNoOutputName) return;
     chosen_ = name;
+    openFailedTold_ = false;
     chosenEntry_ = OutputEntry{name, MidiApiKind::Jack, false};
     const int i = find(name);
     if (i < 0) {
@@ -92,12 +93,15 @@ void RememberedOutput::remember(const std::string& name) {
 void RememberedOutput::openRemembered(const OutputEntry& entry) {
     const MMRESULT e = open(entry);
     if (e == MMSYSERR_NOERROR) {
+        openFailedTold_ = false;
         tell(Event::Connected);
         return;
     }
-    chosen_ = kNoOutputName;
-    state_ = State::None;
-    tell(Event::OpenFailed, e);
+    // The name stays chosen and is tried again whenever the destinations change (the synth
+    // finds its audio once a JACK server runs); the failure is told once per wait.
+    state_ = State::Waiting;
+    if (!openFailedTold_) tell(Event::OpenFailed, e);
+    openFailedTold_ = true;
 }
 
 MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFailed) {

@@ -1,6 +1,6 @@
 // The output the user chose, kept by its name while destinations come and go: the live list of
-// destinations, the open handle, and what to show for the chosen name when its destination is not
-// there. The window and the headless player both drive their output through it.
+// destinations, the open handle (its one record), and what to show for the chosen name when its
+// destination is not there. The player owns one; the window and headless drive it through that.
 #pragma once
 
 #include "midi_layer.h"
@@ -26,7 +26,8 @@ public:
     enum class State {
         None,      // no output chosen
         Connected, // open and reaching its destination
-        Waiting,   // chosen by name, not there since the start: opened when it appears
+        Waiting,   // chosen by name, not open since the start (not there, or its open failed):
+                   // opened when the destinations change and it is there
         Gone,      // open, but its destination went: the layer connects it when it returns
     };
     struct Event {
@@ -35,16 +36,16 @@ public:
             Connected,   // the chosen output is open and connected (again)
             Waiting,     // the chosen name is not there; it is opened when it appears
             Gone,        // the destination of the open output went
-            OpenFailed,  // an open failed: `error`; the choice is back to None
+            OpenFailed,  // opening the remembered name failed (`error`): it stays chosen and
+                         // is tried again when the destinations change; told once per wait
         } kind = ListChanged;
         std::string name;
         MMRESULT error = MMSYSERR_NOERROR;
     };
     using Listener = std::function<void(const Event&)>;
 
-    // `handle` is the one record of the open output (0 = none), owned by the caller; this class
-    // opens and closes through it.
-    explicit RememberedOutput(HMIDIOUT& handle);
+    RememberedOutput() = default;
+    // Resets and closes what is still open.
     ~RememberedOutput();
     RememberedOutput(const RememberedOutput&) = delete;
     RememberedOutput& operator=(const RememberedOutput&) = delete;
@@ -58,6 +59,8 @@ public:
     // The chosen name; kNoOutputName when none.
     const std::string& chosen() const { return chosen_; }
     State state() const { return state_; }
+    // The open output, 0 when none.
+    HMIDIOUT handle() const { return handle_; }
     // Where the chosen name last was, when it is not in destinations() now.
     const OutputEntry& chosenEntry() const { return chosenEntry_; }
 
@@ -65,7 +68,7 @@ public:
     // nothing). The result of the open; on a failure the choice is back to None.
     MMRESULT choose(const std::string& name);
     // The remembered name at start: opened when it is there, else waited for. A failed open
-    // leaves the choice at None and is reported as OpenFailed.
+    // is reported as OpenFailed and waited for like a name that is not there.
     void remember(const std::string& name);
     // Resets and closes the open output, keeping the choice (for saving). The handle is
     // forgotten first; a failed reset is told to `resetFailed` before the close is tried.
@@ -76,16 +79,16 @@ private:
     void onChange(const MidiChange& change);
     void takeList();
     MMRESULT open(const OutputEntry& entry);
-    // Opens the remembered name's entry and tells how it went; a failure leaves the choice at
-    // None.
+    // Opens the remembered name's entry and tells how it went; a failure leaves it waited for.
     void openRemembered(const OutputEntry& entry);
     void tell(Event::Kind kind, MMRESULT error = MMSYSERR_NOERROR);
     int find(const std::string& name) const;
 
-    HMIDIOUT& handle_;
+    HMIDIOUT handle_ = 0;
     Listener listener_;
     std::vector<OutputEntry> list_;
     std::string chosen_ = kNoOutputName;
     OutputEntry chosenEntry_;
     State state_ = State::None;
+    bool openFailedTold_ = false;
 };

@@ -1,7 +1,5 @@
 #include "player_settings.h"
 
-#include "core/extra_inputs.h"
-#include "definitions.h"
 #include "extra_settings.h"
 #include "settings_data.h"
 
@@ -9,24 +7,26 @@
 
 namespace {
 
-// What the spin controls show before the settings are loaded.
-constexpr int kResolutionShown = 600;
-constexpr int kPeriodShown = 10;
-
+// The channel groups hold 16 entries: a channel past them is the last.
 uint8_t channelShown(uint8_t channel) {
-    return std::min<uint8_t>(channel, 15); // the channel groups hold 16 entries
+    return std::min<uint8_t>(channel, 15);
 }
 
-} // namespace
-
 void storeAxis(TAssignment& a, const AxisSettings& s) {
-    a.Channel = s.Channel;
+    a.Channel = channelShown(s.Channel);
     a.Reverse = s.Reverse;
     a.Stop = s.Stop;
     a.Center = s.Center;
     a.Sens = s.Sens;
     a.ControllerID = s.ControllerID;
 }
+
+void storeButton(TAssignment& a, const ButtonSettings& s) {
+    a.Channel = channelShown(s.Channel);
+    a.ControllerID = s.ControllerID;
+}
+
+} // namespace
 
 uint16_t spinStoredValue(int loaded, int shown) {
     const int clamped = std::clamp(loaded, 10, 1000);
@@ -35,30 +35,23 @@ uint16_t spinStoredValue(int loaded, int shown) {
 
 PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
     PlayerSettings p;
-    loadDefinitions(profile, g);
-    p.sliderCount = g.SliderCount;
-    p.buttonCount = g.ButtonCount;
+    p.names = loadDefinitions(profile, g);
 
     const LoadedSettings s = loadSettings(profile);
+    p.soundFont = s.SoundFont;
     g.JoyResolution = spinStoredValue(s.Resolution, kResolutionShown);
     g.JoyPeriod = spinStoredValue(s.Period, kPeriodShown);
     storeAxis(g.AxisX, s.x);
-    g.AxisX.Channel = channelShown(s.x.Channel);
     storeAxis(g.AxisY, s.y);
-    g.AxisY.Channel = channelShown(s.y.Channel);
-    g.Btn1.ControllerID = s.b1.ControllerID;
-    g.Btn1.Channel = channelShown(s.b1.Channel);
-    g.Btn2.ControllerID = s.b2.ControllerID;
-    g.Btn2.Channel = channelShown(s.b2.Channel);
-    applyExtraSettings(loadExtraSettings(profile), g);
+    storeButton(g.Btn1, s.b1);
+    storeButton(g.Btn2, s.b2);
 
-    // As the start switch does: the definitions at the lists' selections (none beyond a
-    // table's end).
-    selectDefinition(g.Sliders, g.SliderCount, g.AxisX.ControllerID, g.AxisX.Def);
-    selectDefinition(g.Sliders, g.SliderCount, g.AxisY.ControllerID, g.AxisY.Def);
-    selectDefinition(g.Buttons, g.ButtonCount, g.Btn1.ControllerID, g.Btn1.Def);
-    selectDefinition(g.Buttons, g.ButtonCount, g.Btn2.ControllerID, g.Btn2.Def);
-    selectExtraDefinitions(g);
+    applyExtraSettings(loadExtraSettings(profile), g);
+    for (ExtraAxis& axis : g.Extra.Axes)
+        axis.A.Channel = channelShown(axis.A.Channel);
+    for (auto* table : {&g.Extra.Buttons, &g.Extra.Hats})
+        for (TAssignment& a : *table)
+            a.Channel = channelShown(a.Channel);
 
     p.devices = loadDeviceSettings(profile);
     return p;

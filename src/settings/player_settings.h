@@ -1,28 +1,31 @@
-// Every setting a player needs from the profile, put into the records as the window shows and
-// stores them: the definitions, the eighteen keys (resolution and period as the spin controls
-// clamp them, channels as the channel groups clamp them), the further inputs' sections, the
-// mapping and the devices. For a player without the window (the headless mode).
+// The one loader of what is played: every setting of the profile put into the records as the
+// window's controls hold them, for the window and the headless player alike. The definitions
+// and their names; the eighteen keys, resolution and period as the spin controls of 10 to 1000
+// keep them, channels past 16 as channel 16 (as the window's channel groups of 16 entries show
+// them); the further inputs' sections with the same channel clamp; the mapping; the devices.
+// Definitions are not copied into the assignments here: that is the start switch's work.
 #pragma once
 
 #include "core/records.h"
+#include "definitions.h"
 #include "device_settings.h"
 #include "profile.h"
-#include "settings_data.h"
+
+#include <string>
 
 struct PlayerSettings {
+    DefinitionNames names; // in table order, for the definition lists
     DeviceSettings devices;
-    int sliderCount = 0; // definitions read
-    int buttonCount = 0;
+    std::string soundFont; // [Settings] SoundFont, empty for the installed one
 };
 
-// An axis's keys as read, into its record (the channel as read: the caller's channel group or
-// channelShown() clamps it).
-void storeAxis(TAssignment& a, const AxisSettings& s);
-
-// Reads the profile into `g`; the four definitions and the further inputs' definitions are
-// selected as the start switch selects them.
+// Reads the profile into `g`.
 PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g);
 
 // The number a spin control of 10 to 1000 ends up holding when given `loaded` while it shows
 // `shown`: the clamped value when the shown text changes, else the loaded value as it was.
 uint16_t spinStoredValue(int loaded, int shown);
+
+// What the spin controls show before the settings are loaded.
+inline constexpr int kResolutionShown = 600;
+inline constexpr int kPeriodShown = 10;

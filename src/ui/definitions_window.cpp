@@ -218,8 +218,8 @@ bool DefinitionsWindow::save() {
     DefinitionRename rename;
     if (before.parsed.kind == c.parsed.kind) {
         rename.kind = c.parsed.kind;
-        rename.from = QString::fromStdString(before.parsed.name);
-        rename.to = QString::fromStdString(c.parsed.name);
+        rename.from = before.parsed.name;
+        rename.to = c.parsed.name;
     }
     workshop_.reloadDefinitions(rename); // refills this list too
     for (int i = 0; i < list->topLevelItemCount(); ++i)

@@ -1,15 +1,12 @@
 #include "ui/headless.h"
 
-#include "core/extra_inputs.h"
 #include "core/records.h"
-#include "devices/joystick_player.h"
 #include "devices/joystick_service.h"
-#include "devices/joystick_watch.h"
+#include "devices/midi_handle_output.h"
 #include "devices/midi_layer.h"
-#include "devices/remembered_output.h"
+#include "player/player.h"
 #include "settings/ini_location.h"
-#include "settings/player_settings.h"
-#include "settings/settings_data.h"
+#include "settings/profile.h"
 #include "ui/signal_close.h"
 
 #include <QCoreApplication>
@@ -68,16 +65,18 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
 
     KorvaneGlobals& g = Globals;
     g.IniFileName = profilePath.empty() ? locateIniFile() : profilePath;
-    const Profile profile(g.IniFileName);
-    const PlayerSettings settings = loadPlayerSettings(profile, g);
-    midiSetSynthSoundFont(loadSettings(profile).SoundFont);
-    joySetPreferred(settings.devices.Joystick);
-    log.line("headless with %s: %d slider and %d button definitions, period %u ms, resolution %u",
-             g.IniFileName.c_str(), settings.sliderCount, settings.buttonCount, g.JoyPeriod,
-             g.JoyResolution);
+    Player player(g);
+    const PlayerSettings& settings = player.load(Profile(g.IniFileName));
+    log.line("headless with %s: %zu slider and %zu button definitions, period %u ms, resolution %u",
+             g.IniFileName.c_str(), settings.names.sliders.size(), settings.names.buttons.size(),
+             g.JoyPeriod, g.JoyResolution);
+    // Playing as with the switch at Start: the definitions at the saved selections, and the
+    // axes' pause buttons as saved.
+    const bool xPaused = g.AxisX.Stop, yPaused = g.AxisY.Stop;
+    player.selectDefinitions(
+        {g.AxisX.ControllerID, g.AxisY.ControllerID, g.Btn1.ControllerID, g.Btn2.ControllerID});
 
-    HMIDIOUT handle = 0;
-    RememberedOutput output(handle);
+    RememberedOutput& output = player.output();
     output.start([&](const RememberedOutput::Event& e) {
         const char* name = e.name.c_str();
         switch (e.kind) {
@@ -85,13 +84,20 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
             log.line("output \"%s\" connected (%s)", name, apiLabel(output.chosenEntry().api));
             break;
         case RememberedOutput::Event::Waiting:
-            log.line("output \"%s\" is not there; waiting for it to appear", name);
+            if (midiDiagnostics().jackLive)
+                log.line("output \"%s\" is not there; waiting for it to appear", name);
+            else
+                log.line("output \"%s\" is not there and the JACK server is not running; "
+                         "waiting for them to appear",
+                         name);
             break;
         case RememberedOutput::Event::Gone:
             log.line("output \"%s\" is gone; it is connected again when it comes back", name);
             break;
         case RememberedOutput::Event::OpenFailed:
-            log.line("output \"%s\" could not be opened: %s", name, errorText(e.error).c_str());
+            log.line("output \"%s\" could not be opened: %s; trying again when the outputs "
+                     "change",
+                     name, errorText(e.error).c_str());
             break;
         default:
             break;
@@ -103,11 +109,10 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
     else
         output.remember(settings.devices.Output);
 
-    JoyMessagePlayer player(g, handle);
-    JoystickWatch joystick(&player);
-    joystick.setListener([&](const JoystickWatch::Event& e) {
+    player.setJoystickListener([&](const JoystickWatch::Event& e) {
         switch (e.kind) {
         case JoystickWatch::Event::Captured:
+            player.applyStops(xPaused, yPaused);
             log.line("joystick \"%s\" plugged in; playing", e.name.c_str());
             break;
         case JoystickWatch::Event::Waiting:
@@ -123,17 +128,17 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
             break;
         }
     });
-    // Playing, as with the switch at Start: the axes' Stop flags are their saved pause state.
-    setExtraAxesRunning(g, true);
-    if (joystick.capture(g.JoyPeriod, g.JoyResolution))
-        log.line("joystick \"%s\"; playing", joystick.name().c_str());
+    if (player.capture()) {
+        player.applyStops(xPaused, yPaused);
+        log.line("joystick \"%s\"; playing", player.joystick().name().c_str());
+    }
 
     bool ending = false;
     signal_close::watch(&app, [&](int s) {
         if (ending) return;
         ending = true;
-        joystick.stop();
-        const bool open = handle != 0;
+        player.release();
+        const bool open = player.handle() != 0;
         const MMRESULT closed = output.close([&](MMRESULT reset) {
             log.line("the output could not be reset: %s", errorText(reset).c_str());
         });
@@ -144,6 +149,7 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
     });
     if (started) QTimer::singleShot(0, &app, [&] { started(app); });
     QCoreApplication::exec();
+    player.release();
     joystickServicesShutdown();
     return 0;
 }

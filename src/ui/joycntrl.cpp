@@ -1,10 +1,8 @@
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 
-#include "devices/joystick_watch.h"
-#include "devices/remembered_output.h"
-
 #include "radiogroup.h"
+#include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/icons.h"
@@ -123,6 +121,22 @@ int helpContextOf(const QObject* control) {
     return control ? control->property("HelpContext").toInt() : 0;
 }
 
+const TJoyCntrl::DesignRow* TJoyCntrl::rowOfTag(int tag, int role) const {
+    for (const DesignRow& row : rows_)
+        if (tag == tags::of(row.input, static_cast<tags::Role>(role))) {
+            const bool axisRole = role != tags::Channel && role != tags::List;
+            return axisRole && !isAxis(row.input) ? nullptr : &row;
+        }
+    return nullptr;
+}
+
+std::array<int, 4> TJoyCntrl::listSelections() const {
+    std::array<int, 4> selected{};
+    for (size_t i = 0; i < rows_.size(); ++i)
+        selected[i] = rows_[i].list->currentIndex();
+    return selected;
+}
+
 TJoyCntrl::TJoyCntrl(std::string iniFileName, QWidget* parent)
     : TJoyCntrl(Globals, std::move(iniFileName), parent) {}
 
@@ -132,8 +146,7 @@ TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* 
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       g_(records), iniOverride_(std::move(iniFileName)), helpContext_(&help::showContext) {
     setObjectName(QStringLiteral("JoyCntrl"));
-    joyWatch_ = std::make_unique<JoystickWatch>(this);
-    outputs_ = std::make_unique<RememberedOutput>(hMidiOut);
+    player_ = std::make_unique<Player>(g_, this);
     QFont base = font();
     base.setPixelSize(kFontPixels);
     setFont(base);
@@ -142,40 +155,49 @@ TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* 
     setGeometry(242, 288, 438, 360);
     setFixedSize(438, 360);
 
-    HControl = named(new QGroupBox(QStringLiteral("Horizontal Control"), this), "HControl", 100);
+    HControl =
+        named(new QGroupBox(QStringLiteral("Horizontal Control"), this), "HControl", tags::kGroup);
     HControl->setGeometry(0, 0, 185, 177);
-    buildAxisGroup(HControl, 1, xRev, xPause, XControllers, xChan, XCenter, XSens,
-                   QStringLiteral("x"), QStringLiteral("XControllers"));
+    buildAxisGroup(HControl, DesignInput::Horizontal, xRev, xPause, XControllers, xChan, XCenter,
+                   XSens, QStringLiteral("x"), QStringLiteral("XControllers"));
 
-    VControl = named(new QGroupBox(QStringLiteral("Vertical Control"), this), "VControl", 100);
+    VControl =
+        named(new QGroupBox(QStringLiteral("Vertical Control"), this), "VControl", tags::kGroup);
     VControl->setGeometry(192, 0, 185, 177);
-    buildAxisGroup(VControl, 2, yRev, yPause, YControllers, YChan, YCenter, YSens,
-                   QStringLiteral("y"), QStringLiteral("YControllers"));
+    buildAxisGroup(VControl, DesignInput::Vertical, yRev, yPause, YControllers, YChan, YCenter,
+                   YSens, QStringLiteral("y"), QStringLiteral("YControllers"));
     yRev->move(69, 20);
 
-    Button1 = named(new QGroupBox(QStringLiteral("Button 1"), this), "Button1", 100);
+    Button1 = named(new QGroupBox(QStringLiteral("Button 1"), this), "Button1", tags::kGroup);
     Button1->setGeometry(0, 176, 185, 145);
-    buildButtonGroup(Button1, 3, b1Controllers, b1Chan, QStringLiteral("b1"));
+    buildButtonGroup(Button1, DesignInput::Button1, b1Controllers, b1Chan, QStringLiteral("b1"));
 
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Button 2"), this), "GroupBox1", 100);
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Button 2"), this), "GroupBox1", tags::kGroup);
     GroupBox1->setGeometry(192, 176, 185, 145);
-    buildButtonGroup(GroupBox1, 4, b2Controllers, b2Chan, QStringLiteral("b2"));
+    buildButtonGroup(GroupBox1, DesignInput::Button2, b2Controllers, b2Chan, QStringLiteral("b2"));
 
-    OutPuts = named(new QComboBox(this), "OutPuts", 11, 1);
+    OutPuts = named(new QComboBox(this), "OutPuts", tags::kOutPuts, 1);
     OutPuts->setGeometry(0, 328, 257, 27);
     OutPuts->setFont(plainSans());
     OutPuts->setToolTip(QStringLiteral("Output devices"));
 
-    Resolution = named(new TSpinEdit(this), "Resolution", 12, 7);
+    Resolution = named(new TSpinEdit(this), "Resolution", tags::kResolution, 7);
     Resolution->setGeometry(264, 328, 57, 26);
     Resolution->setValue(600);
     Resolution->setToolTip(QStringLiteral("Resolution"));
 
-    Period = named(new TSpinEdit(this), "Period", 13, 8);
+    Period = named(new TSpinEdit(this), "Period", tags::kPeriod, 8);
     Period->setGeometry(328, 328, 50, 26);
     Period->setMaxLength(4);
     Period->setValue(10);
     Period->setToolTip(QStringLiteral("Period"));
+
+    rows_ = {{
+        {DesignInput::Horizontal, XControllers, xChan, xRev, xPause, XCenter, XSens},
+        {DesignInput::Vertical, YControllers, YChan, yRev, yPause, YCenter, YSens},
+        {DesignInput::Button1, b1Controllers, b1Chan, nullptr, nullptr, nullptr, nullptr},
+        {DesignInput::Button2, b2Controllers, b2Chan, nullptr, nullptr, nullptr, nullptr},
+    }};
 
     buildCommandColumn();
     setTabOrderAsDesigned();
@@ -189,44 +211,47 @@ TJoyCntrl::TJoyCntrl(KorvaneGlobals& records, std::string iniFileName, QWidget* 
     OutPuts->setFocus(Qt::OtherFocusReason);
 }
 
-void TJoyCntrl::buildAxisGroup(QGroupBox* box, int input, QCheckBox*& rev, QToolButton*& pause,
-                               QComboBox*& list, TRadioGroup*& chan, QScrollBar*& center,
-                               QScrollBar*& sens, const QString& prefix, const QString& listName) {
-    const int base = input * 100;
+void TJoyCntrl::buildAxisGroup(QGroupBox* box, DesignInput input, QCheckBox*& rev,
+                               QToolButton*& pause, QComboBox*& list, TRadioGroup*& chan,
+                               QScrollBar*& center, QScrollBar*& sens, const QString& prefix,
+                               const QString& listName) {
     box->setFont(boldFont(box));
     const QByteArray p = prefix.toLatin1();
     const QByteArray P = prefix.toUpper().toLatin1();
 
-    rev = named(new QCheckBox(QStringLiteral("Rev"), box), (p + "Rev").constData(), base + 5, 6);
+    rev = named(new QCheckBox(QStringLiteral("Rev"), box), (p + "Rev").constData(),
+                tags::of(input, tags::Reverse), 6);
     rev->setGeometry(45, 20, 44, 17);
     rev->setFont(plainSans());
     rev->setToolTip(QStringLiteral("Reverse"));
 
-    pause = speedButton(box, (p + "Pause").constData(), base + 6, "Pause", KorvaneIcon::Pause);
+    pause = speedButton(box, (p + "Pause").constData(), tags::of(input, tags::Pause), "Pause",
+                        KorvaneIcon::Pause);
     pause->setGeometry(154, 17, 22, 22);
 
-    list = definitionList(box, listName.toLatin1().constData(), base + 4);
+    list = definitionList(box, listName.toLatin1().constData(), tags::of(input, tags::List));
     list->setGeometry(8, 48, 169, 24);
 
     // The vertical group's channel list is YChan, the horizontal one xChan.
-    chan =
-        channelGroup(box, input == 1 ? QStringLiteral("xChan") : QStringLiteral("YChan"), base + 1);
+    chan = channelGroup(
+        box, input == DesignInput::Horizontal ? QStringLiteral("xChan") : QStringLiteral("YChan"),
+        tags::of(input, tags::Channel));
     chan->setGeometry(8, 72, 169, 80);
 
-    center = rangeBar(box, (P + "Center").constData(), base + 2, 4, "Center", 5);
+    center =
+        rangeBar(box, (P + "Center").constData(), tags::of(input, tags::Center), 4, "Center", 5);
     center->setGeometry(8, 154, 81, 14);
-    sens = rangeBar(box, (P + "Sens").constData(), base + 3, 5, "Range", 10);
+    sens = rangeBar(box, (P + "Sens").constData(), tags::of(input, tags::Range), 5, "Range", 10);
     sens->setGeometry(96, 154, 81, 14);
 }
 
-void TJoyCntrl::buildButtonGroup(QGroupBox* box, int input, QComboBox*& list, TRadioGroup*& chan,
-                                 const QString& prefix) {
-    const int base = input * 100;
+void TJoyCntrl::buildButtonGroup(QGroupBox* box, DesignInput input, QComboBox*& list,
+                                 TRadioGroup*& chan, const QString& prefix) {
     box->setFont(boldFont(box));
     list = definitionList(box, (prefix + QStringLiteral("Controllers")).toLatin1().constData(),
-                          base + 4);
+                          tags::of(input, tags::List));
     list->setGeometry(8, 24, 169, 24);
-    chan = channelGroup(box, prefix + QStringLiteral("Chan"), base + 1);
+    chan = channelGroup(box, prefix + QStringLiteral("Chan"), tags::of(input, tags::Channel));
     chan->setGeometry(8, 56, 169, 80);
 }
 
@@ -235,7 +260,7 @@ void TJoyCntrl::buildCommandColumn() {
     Label1->setGeometry(392, 0, 30, 16);
     Label1->setFont(boldFont(Label1));
 
-    Start = named(new TBiSwitch(this), "Start", 10, 9);
+    Start = named(new TBiSwitch(this), "Start", tags::kStart, 9);
     Start->setGeometry(392, 16, 30, 48);
 
     Label2 = named(new QLabel(QStringLiteral("Stop"), this), "Label2", 0);
@@ -243,12 +268,12 @@ void TJoyCntrl::buildCommandColumn() {
     Label2->setFont(boldFont(Label2));
 
     Help = pictureButton(this, "Help", 0, "About", KorvaneIcon::Help, 88);
-    JoySetup =
-        pictureButton(this, "JoySetup", 10, "Joistick Setup", KorvaneIcon::JoystickSetup, 136);
+    JoySetup = pictureButton(this, "JoySetup", tags::kJoySetup, "Joistick Setup",
+                             KorvaneIcon::JoystickSetup, 136);
     OnTop = speedButton(this, "OnTop", 0, "On Top", KorvaneIcon::OnTop);
     OnTop->setGeometry(384, 184, 41, 41);
     OnTop->setIconSize(QSize(32, 32));
-    Panic = pictureButton(this, "Panic", 11, "Panic", KorvaneIcon::Panic, 232);
+    Panic = pictureButton(this, "Panic", tags::kPanic, "Panic", KorvaneIcon::Panic, 232);
     AboutButton = pictureButton(this, "AboutButton", 0, "About", KorvaneIcon::About, 280);
 
     Test = named(new QLabel(this), "Test", 0);
@@ -278,26 +303,27 @@ void TJoyCntrl::setTabOrderAsDesigned() {
 }
 
 void TJoyCntrl::connectHandlers() {
-    for (QCheckBox* c : {xRev, yRev})
-        connect(c, &QCheckBox::toggled, this, [this, c] { evReverse(c); });
-    for (QToolButton* b : {xPause, yPause})
-        connect(b, &QToolButton::clicked, this, [this, b] { evPause(b); });
-    // activated: only a pick by the user, never a selection made from code.
-    for (QComboBox* l : {XControllers, YControllers, b1Controllers, b2Controllers})
-        connect(l, &QComboBox::activated, this, [this, l] { setControllers(l); });
-    for (TRadioGroup* g : {xChan, YChan, b1Chan, b2Chan})
-        connect(g, &TRadioGroup::Click, this, [this, g] { SetChannel(g); });
-    // actionTriggered: every scroll by the user (arrows, page, drag, wheel, keys), none from
-    // code; the slider position is already the new one.
-    for (QScrollBar* s : {XCenter, XSens, YCenter, YSens}) {
-        connect(s, &QScrollBar::actionTriggered, this,
-                [this, s](int action) { evScrollBar(s, action, s->sliderPosition()); });
-        connect(s, &QScrollBar::sliderReleased, this,
-                [this, s] { evScrollBar(s, QAbstractSlider::SliderNoAction, s->value()); });
+    for (const DesignRow& row : rows_) {
+        // activated: only a pick by the user, never a selection made from code.
+        connect(row.list, &QComboBox::activated, this, [this, l = row.list] { setControllers(l); });
+        ignoreWheelWhileClosed(row.list);
+        connect(row.channels, &TRadioGroup::Click, this,
+                [this, g = row.channels] { SetChannel(g); });
+        if (!isAxis(row.input)) continue;
+        connect(row.reverse, &QCheckBox::toggled, this, [this, c = row.reverse] { evReverse(c); });
+        connect(row.pause, &QToolButton::clicked, this, [this, b = row.pause] { evPause(b); });
+        // actionTriggered: every scroll by the user (arrows, page, drag, wheel, keys), none
+        // from code; the slider position is already the new one.
+        for (QScrollBar* bar : {row.center, row.range}) {
+            connect(bar, &QScrollBar::actionTriggered, this,
+                    [this, bar](int action) { evScrollBar(bar, action, bar->sliderPosition()); });
+            connect(bar, &QScrollBar::sliderReleased, this, [this, bar] {
+                evScrollBar(bar, QAbstractSlider::SliderNoAction, bar->value());
+            });
+        }
     }
     connect(OutPuts, &QComboBox::activated, this, &TJoyCntrl::OutPutsChange);
-    for (QComboBox* l : {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts})
-        ignoreWheelWhileClosed(l);
+    ignoreWheelWhileClosed(OutPuts);
     for (TSpinEdit* s : {Resolution, Period})
         connect(s, &TSpinEdit::valueChanged, this, [this, s] { SpinChange(s); });
     connect(Start, &TBiSwitch::movedToStart, this, &TJoyCntrl::cmStart);

@@ -2,14 +2,15 @@
 // the command column. It is the receiver of the joystick messages.
 #pragma once
 
-#include "core/records.h"
+#include "core/design_inputs.h"
 #include "devices/joymessage.h"
-#include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
+#include "player/player.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +24,6 @@ class QScrollBar;
 class QTimer;
 class QToolButton;
 class TAboutBox;
-class JoystickWatch;
-class RememberedOutput;
 struct ButtonResult;
 class TBiSwitch;
 class TRadioGroup;
@@ -33,13 +32,12 @@ class Workshop;
 class Profile;
 struct SaveResult;
 
-// Tags: hundreds = the input (1 horizontal, 2 vertical, 3 button 1, 4 button 2),
-// units = the role (1 channel group, 2 centre, 3 range, 4 definition list, 5 reverse, 6 pause).
+// The Tag of a control (tags.h), 0 when it has none.
 int tagOf(const QObject* control);
 // The help context of a control, 0 when it has none.
 int helpContextOf(const QObject* control);
 
-class TJoyCntrl : public QWidget {
+class TJoyCntrl : public QWidget, public JoyMessageHandler {
     Q_OBJECT
 public:
     // records: the definitions, assignments and settings the window works on (the process-wide
@@ -63,11 +61,14 @@ public:
     // "fluidsynth:midi_in" or "Korvane synth"), -1 when the list has none.
     int outputEntry(const QString& name) const;
     // The output chosen by name, kept while its destination comes and goes.
-    const RememberedOutput& outputChoice() const { return *outputs_; }
+    const RememberedOutput& outputChoice() const { return player_->output(); }
 
-    bool Running = false;
-    // The open output, 0 when none: the one record of it that every send reads.
-    HMIDIOUT hMidiOut = 0;
+    // What plays: the records, the output, capture (the window drives it and shows it).
+    Player& player() { return *player_; }
+    // Capture runs.
+    bool Running() const { return player_->Running(); }
+    // The open output, 0 when none (the player keeps the one record of it).
+    HMIDIOUT hMidiOut() const { return player_->handle(); }
     bool initDone() const { return initDone_; }
     // The switch is at Start with an output chosen, but no joystick could be captured yet:
     // the window tries again until one is there or the switch goes back to Stop.
@@ -148,16 +149,16 @@ public:
 
     // The definitions window and the MIDI monitor (workshop.h), and the output they tap.
     Workshop* workshop() const { return workshop_; }
-    ShortMessageOutput& deviceOutput() { return output_; }
+    ShortMessageOutput& deviceOutput() { return player_->deviceOutput(); }
     // The definitions, assignments and settings the window works on.
     KorvaneGlobals& records() { return g_; }
 
-    void MMJoy1Move(JoyMessage& message);
-    void MMJoy1ButtonDown(JoyMessage& message);
-    void MMJoy1ButtonUp(JoyMessage& message);
+    void MMJoy1Move(JoyMessage& message) override;
+    void MMJoy1ButtonDown(JoyMessage& message) override;
+    void MMJoy1ButtonUp(JoyMessage& message) override;
     // The further axes (one message for those that moved together), buttons and hat directions.
-    void MMJoy1AxesMove(JoyMessage& message);
-    void MMJoy1Input(JoyMessage& message, bool down);
+    void MMJoy1AxesMove(JoyMessage& message) override;
+    void MMJoy1Input(JoyMessage& message, bool down) override;
 
 protected:
     bool event(QEvent* e) override;
@@ -165,10 +166,26 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void buildAxisGroup(QGroupBox* box, int input, QCheckBox*& rev, QToolButton*& pause,
+    // One of the four inputs of the design with its controls; reverse, pause, centre and range
+    // are null for the buttons.
+    struct DesignRow {
+        DesignInput input;
+        QComboBox* list;
+        TRadioGroup* channels;
+        QCheckBox* reverse;
+        QToolButton* pause;
+        QScrollBar* center;
+        QScrollBar* range;
+    };
+    // The row a control's Tag names, with the role the Tag gives; null for any other Tag.
+    const DesignRow* rowOfTag(int tag, int role) const;
+    // The lists' selections, in the order of kDesignInputs.
+    std::array<int, 4> listSelections() const;
+
+    void buildAxisGroup(QGroupBox* box, DesignInput input, QCheckBox*& rev, QToolButton*& pause,
                         QComboBox*& list, TRadioGroup*& chan, QScrollBar*& center,
                         QScrollBar*& sens, const QString& prefix, const QString& listName);
-    void buildButtonGroup(QGroupBox* box, int input, QComboBox*& list, TRadioGroup*& chan,
+    void buildButtonGroup(QGroupBox* box, DesignInput input, QComboBox*& list, TRadioGroup*& chan,
                           const QString& prefix);
     void buildCommandColumn();
     void setTabOrderAsDesigned();
@@ -187,17 +204,11 @@ private:
     void showValue(QLabel* label, const QString& text);
     void flushLabels();
     void showButtonResult(const ButtonResult& result);
-    // The output the translation sends to: nullptr while none is open, the MIDI monitor's tap
-    // while the monitor is open.
-    ShortMessageOutput* currentOutput();
     // A modal box with a single OK, owned by `owner` (the window when null), announced first.
     void showMessage(const QString& caption, const QString& text, int icon,
                      QWidget* owner = nullptr);
     void Close();
-    // The further inputs' records from the profile (and Mapping), their definitions copied
-    // whenever the four's are, and their settings written back at close (joycntrl_extra.cpp).
-    void loadExtraInputs(const Profile& profile);
-    void selectExtraInputs();
+    // The further inputs' settings written back at close (joycntrl_extra.cpp).
     SaveResult saveExtraInputs(Profile& profile);
     void helpForFocus();
 
@@ -206,15 +217,11 @@ private:
     bool initDone_ = false;
     bool unattended_ = false;
     bool noJoystickShown_ = false;
-    std::unique_ptr<JoystickWatch> joyWatch_;
-    std::unique_ptr<RememberedOutput> outputs_;
-    std::string savedOutput_ = "None"; // the profile's Output, opened (or waited for) in Init
+    std::unique_ptr<Player> player_;
+    std::array<DesignRow, 4> rows_{}; // in the order of kDesignInputs
     QTimer* labelTimer_ = nullptr;
     QString pendingText_[2];
     unsigned pendingMask_ = 0;
     HelpContextHandler helpContext_;
     Workshop* workshop_ = nullptr; // a child of the window
-    // Sends through hMidiOut as it is at each send: the handle stays the one record of the
-    // open output.
-    CurrentHandleOutput output_{hMidiOut};
 };

@@ -39,7 +39,7 @@ void TJoyCntrl::OnTopClick() {
     for (int i = 0; i < 5; ++i)
         lists[i]->setCurrentIndex(selected[i]);
 
-    Running = establishCapture();
+    establishCapture();
 }
 
 void TJoyCntrl::helpForFocus() {

@@ -2,13 +2,10 @@
 #include "joycntrl.h"
 
 #include "core/translation.h"
+#include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/spinedit.h"
 #include "workshop.h"
-
-#include "devices/joystick_service.h"
-#include "devices/joystick_watch.h"
-#include "devices/remembered_output.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -47,12 +44,6 @@ QString captureFailure(MMRESULT e) {
 
 } // namespace
 
-ShortMessageOutput* TJoyCntrl::currentOutput() {
-    if (hMidiOut == 0) return nullptr; // the translation then does nothing at all
-    if (ShortMessageOutput* tap = workshop_->tap()) return tap; // the MIDI monitor is open
-    return &output_;
-}
-
 namespace {
 
 // "client:port — JACK", "Korvane synth — built-in", ...
@@ -64,20 +55,21 @@ QString entryLabel(const OutputEntry& e) {
 } // namespace
 
 void TJoyCntrl::SetupOutputs() {
-    const std::string& chosen = outputs_->chosen();
-    const RememberedOutput::State state = outputs_->state();
+    const RememberedOutput& outputs = player_->output();
+    const std::string& chosen = outputs.chosen();
+    const RememberedOutput::State state = outputs.state();
     const bool choice = chosen != kNoOutputName;
     // The entries as (label, name): "None", the destinations, and the chosen output that is not
     // there, marked, before the synth and the virtual port.
     std::vector<std::pair<QString, QString>> entries{
         {QStringLiteral("None"), QString::fromLatin1(kNoOutputName)}};
-    const auto& list = outputs_->destinations();
+    const auto& list = outputs.destinations();
     bool listed = false;
     for (const OutputEntry& e : list)
         listed = listed || e.name == chosen;
     for (const OutputEntry& e : list) {
         if (choice && !listed && (e.api == MidiApiKind::Builtin || e.isVirtual)) {
-            const OutputEntry& c = outputs_->chosenEntry();
+            const OutputEntry& c = outputs.chosenEntry();
             entries.emplace_back(
                 state == RememberedOutput::State::Waiting
                     ? QStringLiteral("%1 (waiting)").arg(QString::fromStdString(c.name))
@@ -136,15 +128,15 @@ void TJoyCntrl::OutPutsChange() {
     const int selected = OutPuts->currentIndex();
     QString name = OutPuts->itemData(selected).toString();
     if (name.isEmpty()) name = selected <= 0 ? QStringLiteral("None") : OutPuts->itemText(selected);
+    RememberedOutput& outputs = player_->output();
     // The chosen output picked again while it is gone or waited for: it stays chosen.
-    if (name.toStdString() == outputs_->chosen() && hMidiOut == 0 &&
-        outputs_->state() == RememberedOutput::State::Waiting)
+    if (name.toStdString() == outputs.chosen() && hMidiOut() == 0 &&
+        outputs.state() == RememberedOutput::State::Waiting)
         return;
-    if (name.toStdString() == outputs_->chosen() &&
-        outputs_->state() == RememberedOutput::State::Gone)
+    if (name.toStdString() == outputs.chosen() && outputs.state() == RememberedOutput::State::Gone)
         return;
-    if (hMidiOut != 0) CloseOutput();
-    const MMRESULT e = outputs_->choose(name.toStdString());
+    if (hMidiOut() != 0) CloseOutput();
+    const MMRESULT e = outputs.choose(name.toStdString());
     if (e != MMSYSERR_NOERROR) {
         ShowMidiError("MidiOutPut error: ", e, this);
         SetupOutputs(); // back to None, from code
@@ -160,10 +152,10 @@ void TJoyCntrl::outputChanged(int kind, MMRESULT error) {
 }
 
 void TJoyCntrl::CloseOutput() {
-    if (hMidiOut == 0) return;
+    if (hMidiOut() == 0) return;
     // The handle is forgotten before the close's box: nothing may send to a closed port.
-    const MMRESULT closed =
-        outputs_->close([this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
+    const MMRESULT closed = player_->output().close(
+        [this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
 
@@ -193,7 +185,7 @@ void TJoyCntrl::showMessage(const QString& caption, const QString& text, int ico
 }
 
 bool TJoyCntrl::establishCapture() {
-    const bool captured = joyWatch_->capture(g_.JoyPeriod, g_.JoyResolution);
+    const bool captured = player_->capture();
     if (captured) {
         showNoJoystick(false);
         showJoystickInUse();
@@ -202,23 +194,23 @@ bool TJoyCntrl::establishCapture() {
 }
 
 void TJoyCntrl::releaseCapture() {
-    joyWatch_->stop();
+    player_->release();
 }
 
 bool TJoyCntrl::waitingForJoystick() const {
-    return joyWatch_->waiting();
+    return player_->joystick().waiting();
 }
 
 void TJoyCntrl::showJoystickInUse() {
-    const std::string& name = joyWatch_->name();
+    const std::string& name = player_->joystick().name();
     Start->setToolTip(name.empty() ? kStartHint
                                    : kStartHint + QStringLiteral("\nJoystick: ") +
                                          QString::fromStdString(name));
 }
 
 void TJoyCntrl::stopWaiting() {
-    if (joyWatch_->waiting()) Start->setToolTip(kStartHint);
-    joyWatch_->stopWaiting();
+    if (player_->joystick().waiting()) Start->setToolTip(kStartHint);
+    player_->joystick().stopWaiting();
     showNoJoystick(false);
 }
 
@@ -226,20 +218,18 @@ void TJoyCntrl::joystickChanged(int kind, MMRESULT reason) {
     switch (kind) {
     case JoystickWatch::Event::Waiting:
         if (Start->pOn()) { // capture failed with the switch at Stop: nothing to wait for
-            joyWatch_->stopWaiting();
+            player_->joystick().stopWaiting();
             return;
         }
         Start->setToolTip(captureFailure(reason));
         showNoJoystick(true);
         return;
     case JoystickWatch::Event::Captured: {
-        // Plugged in while the switch is still at Start: as if the switch had been moved now.
-        Running = true;
+        // Plugged in while the switch is still at Start: as if the switch had been moved now
+        // (the player runs from now on).
         showNoJoystick(false);
         showJoystickInUse();
-        g_.AxisX.Stop = xPause->isChecked();
-        g_.AxisY.Stop = yPause->isChecked();
-        selectExtraInputs();
+        player_->applyStops(xPause->isChecked(), yPause->isChecked());
         return;
     }
     case JoystickWatch::Event::Unplugged:
@@ -274,60 +264,42 @@ void TJoyCntrl::cmStart() {
         stopWaiting();
         return;
     }
-    if (joyWatch_->waiting()) {
+    if (player_->joystick().waiting()) {
         // Back to Stop while waiting for a joystick: stop waiting, stay stopped.
         stopWaiting();
         Start->setPOn(true);
-    } else if (!Running) {
-        Running = establishCapture();
+    } else if (!Running()) {
+        establishCapture();
     } else {
-        Running = false;
         releaseCapture();
         showNoJoystick(false);
         Start->setToolTip(kStartHint);
     }
-    KorvaneGlobals& g = g_;
-    g.AxisX.Stop = xPause->isChecked() || !Running;
-    g.AxisY.Stop = yPause->isChecked() || !Running;
-    selectDefinition(g.Sliders, g.SliderCount, XControllers->currentIndex(), g.AxisX.Def);
-    selectDefinition(g.Sliders, g.SliderCount, YControllers->currentIndex(), g.AxisY.Def);
-    selectDefinition(g.Buttons, g.ButtonCount, b1Controllers->currentIndex(), g.Btn1.Def);
-    selectDefinition(g.Buttons, g.ButtonCount, b2Controllers->currentIndex(), g.Btn2.Def);
-    selectExtraInputs();
+    player_->applyStops(xPause->isChecked(), yPause->isChecked());
+    player_->selectDefinitions(listSelections());
 }
 
 void TJoyCntrl::evPause(QObject* sender) {
-    switch (tagOf(sender)) {
-    case 106:
-        g_.AxisX.Stop = xPause->isChecked() || !Running;
-        break;
-    case 206:
-        g_.AxisY.Stop = yPause->isChecked() || !Running;
-        break;
-    default:
-        break;
-    }
+    if (const DesignRow* row = rowOfTag(tagOf(sender), tags::Pause))
+        assignmentOf(g_, row->input).Stop = axisStopped(row->pause->isChecked(), Running());
 }
 
 void TJoyCntrl::SpinChange(QObject* sender) {
     const int tag = tagOf(sender);
-    if (tag != 12 && tag != 13) return;
-    if (Running) releaseCapture();
-    if (tag == 12)
+    if (tag != tags::kResolution && tag != tags::kPeriod) return;
+    const bool running = Running();
+    if (running) releaseCapture();
+    if (tag == tags::kResolution)
         g_.JoyResolution = static_cast<uint16_t>(Resolution->value());
     else
         g_.JoyPeriod = static_cast<uint16_t>(Period->value());
-    if (Running) Running = establishCapture();
+    if (running) establishCapture();
 }
 
 void TJoyCntrl::PanicClick() {
-    if (!Running) return;
-    // Reset all controllers on every channel; the port stays open. With no port open the
-    // sends are refused and given up on within the sender's bound.
-    ShortMessageOutput* tap = workshop_->tap();
-    for (uint8_t c = 0; c < 16; ++c)
-        sendShortWithRetry(tap ? *tap : output_,
-                           packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
+    if (!Running()) return;
+    // Reset all controllers on every channel; the port stays open.
+    player_->panic();
     Start->setPOn(true);
     cmStart();
 }
@@ -365,8 +337,7 @@ void TJoyCntrl::flushLabels() {
 
 void TJoyCntrl::MMJoy1Move(JoyMessage& message) {
     message.Result = 0;
-    workshop_->stickMoved(message.LParam);
-    const MoveResult r = translateMove(g_, currentOutput(), message.LParam);
+    const MoveResult r = player_->move(message.LParam);
     if (noJoystickShown_) showNoJoystick(false);
     if (r.x) showValue(Test, QString::number(*r.x));
     if (r.y) showValue(Test1, QString::number(*r.y));
@@ -382,42 +353,18 @@ void TJoyCntrl::showButtonResult(const ButtonResult& r) {
 
 void TJoyCntrl::MMJoy1ButtonDown(JoyMessage& message) {
     message.Result = 0;
-    const ButtonResult r = translateButtons(g_, currentOutput(), message.WParam, ButtonEdge::Press);
+    const ButtonResult r = player_->buttons(message.WParam, ButtonEdge::Press);
     if (noJoystickShown_) showNoJoystick(false);
     showButtonResult(r);
 }
 
 void TJoyCntrl::MMJoy1ButtonUp(JoyMessage& message) {
     message.Result = 0;
-    const ButtonResult r =
-        translateButtons(g_, currentOutput(), message.WParam, ButtonEdge::Release);
+    const ButtonResult r = player_->buttons(message.WParam, ButtonEdge::Release);
     showButtonResult(r);
 }
 
 bool TJoyCntrl::event(QEvent* e) {
-    if (e->type() == JoyMessage::eventType()) {
-        auto* m = static_cast<JoyMessage*>(e);
-        switch (m->Msg) {
-        case MM_JOY1MOVE:
-            MMJoy1Move(*m);
-            break;
-        case MM_JOY1BUTTONDOWN:
-            MMJoy1ButtonDown(*m);
-            break;
-        case MM_JOY1BUTTONUP:
-            MMJoy1ButtonUp(*m);
-            break;
-        case MM_JOY1AXESMOVE:
-            MMJoy1AxesMove(*m);
-            break;
-        case MM_JOY1INPUTDOWN:
-        case MM_JOY1INPUTUP:
-            MMJoy1Input(*m, m->Msg == MM_JOY1INPUTDOWN);
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
+    if (dispatchJoyMessage(e, *this)) return true;
     return QWidget::event(e);
 }

@@ -1,5 +1,5 @@
-// The joystick's further axes, buttons and hat directions: their messages, their records loaded
-// at start and saved at close.
+// The joystick's further axes, buttons and hat directions: their messages, and their settings
+// saved at close.
 #include "joycntrl.h"
 
 #include "core/extra_inputs.h"
@@ -14,23 +14,6 @@
 #include <optional>
 #include <span>
 
-void TJoyCntrl::loadExtraInputs(const Profile& profile) {
-    applyExtraSettings(loadExtraSettings(profile), g_);
-    // As the main window's channel groups do: a channel past 16 is channel 16.
-    auto clampChannel = [](TAssignment& a) { a.Channel = std::min<uint8_t>(a.Channel, 15); };
-    for (ExtraAxis& axis : g_.Extra.Axes)
-        clampChannel(axis.A);
-    for (TAssignment& a : g_.Extra.Buttons)
-        clampChannel(a);
-    for (TAssignment& a : g_.Extra.Hats)
-        clampChannel(a);
-}
-
-void TJoyCntrl::selectExtraInputs() {
-    selectExtraDefinitions(g_);
-    setExtraAxesRunning(g_, Running);
-}
-
 SaveResult TJoyCntrl::saveExtraInputs(Profile& profile) {
     return SaveExtraSettings(profile, g_);
 }
@@ -39,8 +22,8 @@ void TJoyCntrl::MMJoy1AxesMove(JoyMessage& message) {
     message.Result = 0;
     const size_t count = std::min<size_t>(message.AxisCount, kAxesPerMessage);
     std::optional<int16_t> shown[kAxesPerMessage];
-    translateExtraAxes(g_, currentOutput(), std::span<const AxisPosition>(message.Axes, count),
-                       std::span<std::optional<int16_t>>(shown, count));
+    player_->axes(std::span<const AxisPosition>(message.Axes, count),
+                  std::span<std::optional<int16_t>>(shown, count));
     if (noJoystickShown_) showNoJoystick(false);
     if (MoreInputsWindow* more = workshop_->moreInputsWindow())
         more->axesMoved(std::span<const AxisPosition>(message.Axes, count),
@@ -49,8 +32,8 @@ void TJoyCntrl::MMJoy1AxesMove(JoyMessage& message) {
 
 void TJoyCntrl::MMJoy1Input(JoyMessage& message, bool down) {
     message.Result = 0;
-    const InputResult r = translateInput(g_, currentOutput(), message.Input,
-                                         down ? ButtonEdge::Press : ButtonEdge::Release);
+    const InputResult r =
+        player_->input(message.Input, down ? ButtonEdge::Press : ButtonEdge::Release);
     if (down && noJoystickShown_) showNoJoystick(false);
     // setChecked from code: the pause buttons move without running evPause.
     if (r.xPausePressed) xPause->setChecked(*r.xPausePressed);

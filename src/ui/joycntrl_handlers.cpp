@@ -1,17 +1,13 @@
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 
-#include "devices/joystick_service.h"
-#include "devices/joystick_watch.h"
-#include "devices/midi_layer.h"
-#include "devices/remembered_output.h"
 #include "radiogroup.h"
-#include "settings/definitions.h"
 #include "settings/device_settings.h"
+#include "settings/extra_settings.h"
 #include "settings/ini_location.h"
-#include "settings/player_settings.h"
 #include "settings/profile.h"
 #include "settings/settings_data.h"
+#include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/spinedit.h"
@@ -27,77 +23,27 @@
 void TJoyCntrl::evScrollBar(QObject* sender, int scrollCode, int position) {
     (void)scrollCode;
     const auto value = static_cast<uint8_t>(position);
-    switch (tagOf(sender)) {
-    case 102:
-        g_.AxisX.Center = value;
-        break;
-    case 103:
-        g_.AxisX.Sens = value;
-        break;
-    case 202:
-        g_.AxisY.Center = value;
-        break;
-    case 203:
-        g_.AxisY.Sens = value;
-        break;
-    default:
-        break;
-    }
+    const int tag = tagOf(sender);
+    if (const DesignRow* row = rowOfTag(tag, tags::Center))
+        assignmentOf(g_, row->input).Center = value;
+    else if (const DesignRow* row = rowOfTag(tag, tags::Range))
+        assignmentOf(g_, row->input).Sens = value;
 }
 
 void TJoyCntrl::SetChannel(QObject* sender) {
-    auto store = [](TAssignment& a, const TRadioGroup* g) {
-        if (g->itemIndex() >= 0) a.Channel = static_cast<uint8_t>(g->itemIndex());
-    };
-    switch (tagOf(sender)) {
-    case 101:
-        store(g_.AxisX, xChan);
-        break;
-    case 201:
-        store(g_.AxisY, YChan);
-        break;
-    case 301:
-        store(g_.Btn1, b1Chan);
-        break;
-    case 401:
-        store(g_.Btn2, b2Chan);
-        break;
-    default:
-        break;
-    }
+    const DesignRow* row = rowOfTag(tagOf(sender), tags::Channel);
+    if (row && row->channels->itemIndex() >= 0)
+        assignmentOf(g_, row->input).Channel = static_cast<uint8_t>(row->channels->itemIndex());
 }
 
 void TJoyCntrl::setControllers(QObject* sender) {
-    KorvaneGlobals& g = g_;
-    switch (tagOf(sender)) {
-    case 104:
-        selectDefinition(g.Sliders, g.SliderCount, XControllers->currentIndex(), g.AxisX.Def);
-        break;
-    case 204:
-        selectDefinition(g.Sliders, g.SliderCount, YControllers->currentIndex(), g.AxisY.Def);
-        break;
-    case 304:
-        selectDefinition(g.Buttons, g.ButtonCount, b1Controllers->currentIndex(), g.Btn1.Def);
-        break;
-    case 404:
-        selectDefinition(g.Buttons, g.ButtonCount, b2Controllers->currentIndex(), g.Btn2.Def);
-        break;
-    default:
-        break;
-    }
+    if (const DesignRow* row = rowOfTag(tagOf(sender), tags::List))
+        selectDesignDefinition(g_, row->input, row->list->currentIndex());
 }
 
 void TJoyCntrl::evReverse(QObject* sender) {
-    switch (tagOf(sender)) {
-    case 105:
-        g_.AxisX.Reverse = xRev->isChecked();
-        break;
-    case 205:
-        g_.AxisY.Reverse = yRev->isChecked();
-        break;
-    default:
-        break;
-    }
+    if (const DesignRow* row = rowOfTag(tagOf(sender), tags::Reverse))
+        assignmentOf(g_, row->input).Reverse = row->reverse->isChecked();
 }
 
 void TJoyCntrl::showEvent(QShowEvent* e) {
@@ -114,16 +60,17 @@ void TJoyCntrl::Init() {
     Start->setToolTip(QStringLiteral("Start/Stop"));
     g_.IniFileName = iniOverride_.empty() ? locateIniFile() : iniOverride_;
     initControllers();
-    hMidiOut = 0;
     // The list follows the destinations from now on; the profile's output is opened, or waited
     // for when it is not there ("None" when the profile names none).
-    outputs_->start([this](const RememberedOutput::Event& e) { outputChanged(e.kind, e.error); });
+    RememberedOutput& output = player_->output();
+    output.start([this](const RememberedOutput::Event& e) { outputChanged(e.kind, e.error); });
     SetupOutputs();
-    outputs_->remember(savedOutput_);
+    output.remember(player_->devices().Output);
     SetupOutputs();
-    joyWatch_->setListener(
+    player_->setJoystickListener(
         [this](const JoystickWatch::Event& e) { joystickChanged(e.kind, e.reason); });
-    joyWatch_->setStillWanted([this] { return !Start->pOn() && OutPuts->currentIndex() != 0; });
+    player_->joystick().setStillWanted(
+        [this] { return !Start->pOn() && OutPuts->currentIndex() != 0; });
     help::setHelpFile(QStringLiteral("korvane.hlp"));
 }
 
@@ -142,56 +89,27 @@ void showListIndex(QComboBox* list, int index) {
 } // namespace
 
 void TJoyCntrl::initControllers() {
-    KorvaneGlobals& g = g_;
-    const Profile profile(g.IniFileName);
-    const DefinitionNames names = loadDefinitions(profile, g);
-    fillList(XControllers, names.sliders);
-    fillList(YControllers, names.sliders);
-    fillList(b1Controllers, names.buttons);
-    fillList(b2Controllers, names.buttons);
-
-    const LoadedSettings s = loadSettings(profile);
-    midiSetSynthSoundFont(s.SoundFont);
-    const DeviceSettings devices = loadDeviceSettings(profile);
-    savedOutput_ = devices.Output;
-    joySetPreferred(devices.Joystick);
-
-    // The spin edits clamp what they are given; only a change of the shown value runs
-    // SpinChange, which stores the shown value back.
-    g.JoyResolution = static_cast<uint16_t>(s.Resolution);
-    g.JoyPeriod = static_cast<uint16_t>(s.Period);
-    Resolution->setValue(g.JoyResolution);
-    Period->setValue(g.JoyPeriod);
-
-    // Check boxes run evReverse on a change, radio groups SetChannel on a change of selection,
-    // pause buttons and scroll bars take the value without a handler, lists without one too.
-    storeAxis(g.AxisX, s.x);
-    xRev->setChecked(g.AxisX.Reverse);
-    xChan->setItemIndex(g.AxisX.Channel);
-    xPause->setChecked(g.AxisX.Stop);
-    XCenter->setValue(g.AxisX.Center);
-    XSens->setValue(g.AxisX.Sens);
-    showListIndex(XControllers, g.AxisX.ControllerID);
-
-    storeAxis(g.AxisY, s.y);
-    yRev->setChecked(g.AxisY.Reverse);
-    YChan->setItemIndex(g.AxisY.Channel);
-    yPause->setChecked(g.AxisY.Stop);
-    YCenter->setValue(g.AxisY.Center);
-    YSens->setValue(g.AxisY.Sens);
-    showListIndex(YControllers, g.AxisY.ControllerID);
-
-    g.Btn1.ControllerID = s.b1.ControllerID;
-    g.Btn1.Channel = s.b1.Channel;
-    b1Chan->setItemIndex(g.Btn1.Channel);
-    showListIndex(b1Controllers, g.Btn1.ControllerID);
-
-    g.Btn2.ControllerID = s.b2.ControllerID;
-    g.Btn2.Channel = s.b2.Channel;
-    b2Chan->setItemIndex(g.Btn2.Channel);
-    showListIndex(b2Controllers, g.Btn2.ControllerID);
-
-    loadExtraInputs(profile);
+    // The player's loader puts every value into the records as these controls keep it, so
+    // giving them the records changes nothing: check boxes run evReverse on a change, radio
+    // groups SetChannel on a change of selection, the spin edits SpinChange on a change of the
+    // shown value; pause buttons, scroll bars and lists take the value without a handler.
+    const PlayerSettings& loaded = player_->load(Profile(g_.IniFileName));
+    Resolution->setValue(g_.JoyResolution);
+    Period->setValue(g_.JoyPeriod);
+    for (const DesignRow& row : rows_) {
+        const TAssignment& a = assignmentOf(g_, row.input);
+        fillList(row.list, isAxis(row.input) ? loaded.names.sliders : loaded.names.buttons);
+        if (isAxis(row.input)) {
+            row.reverse->setChecked(a.Reverse);
+            row.channels->setItemIndex(a.Channel);
+            row.pause->setChecked(a.Stop);
+            row.center->setValue(a.Center);
+            row.range->setValue(a.Sens);
+        } else {
+            row.channels->setItemIndex(a.Channel);
+        }
+        showListIndex(row.list, a.ControllerID);
+    }
 }
 
 void TJoyCntrl::closeEvent(QCloseEvent* e) {
@@ -206,10 +124,7 @@ void TJoyCntrl::closeUnattended() {
 
 void TJoyCntrl::Close() {
     stopWaiting();
-    if (Running) {
-        releaseCapture();
-        Running = false;
-    }
+    if (Running()) releaseCapture();
     CloseOutput();
 
     const KorvaneGlobals& g = g_;
@@ -225,7 +140,7 @@ void TJoyCntrl::Close() {
 
     Profile profile(g.IniFileName);
     SaveResult saved = SaveSettings(profile, s);
-    if (saved.ok) saved = saveOutputSetting(profile, outputs_->chosen());
+    if (saved.ok) saved = saveOutputSetting(profile, player_->output().chosen());
     if (saved.ok) saved = saveExtraInputs(profile);
     if (!saved.ok) {
         showMessage(
@@ -236,11 +151,5 @@ void TJoyCntrl::Close() {
     }
 }
 
-TJoyCntrl::~TJoyCntrl() {
-    // Nothing may keep posting to a window that is gone, nor keep a port open for it.
-    if (Running) releaseCapture();
-    if (hMidiOut != 0) {
-        midiOutReset(hMidiOut);
-        midiOutClose(hMidiOut);
-    }
-}
+// The player stops capture and resets and closes the output when it goes with the window.
+TJoyCntrl::~TJoyCntrl() = default;

@@ -67,7 +67,7 @@ std::vector<PlotSample> MappingPlot::samples(AxisMapping mapping) const {
 
 std::optional<PlotSample> MappingPlot::liveSample() const {
     const std::optional<uint32_t> move = workshop_.lastMove();
-    if (!workshop_.window().Running || !move) return std::nullopt;
+    if (!workshop_.window().Running() || !move) return std::nullopt;
     const auto p = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
     return PlotSample{p, axisValue(assignment(), p, kindOf(axis_), mappingInUse())};
 }

@@ -130,6 +130,6 @@ void MidiMonitorWindow::showStatus() {
                        .arg(static_cast<qulonglong>(dropped));
     if (missed > 0)
         text += QStringLiteral(", %1 not shown (too many)").arg(static_cast<qulonglong>(missed));
-    if (workshop_.window().hMidiOut == 0) text += QStringLiteral(" - no output open");
+    if (workshop_.window().hMidiOut() == 0) text += QStringLiteral(" - no output open");
     status->setText(text);
 }

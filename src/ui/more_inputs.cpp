@@ -174,7 +174,7 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     KorvaneGlobals& g = workshop_.window().records();
     for (const JoystickInputInfo& i : shown)
         g.Extra.ensure(i.input);
-    setExtraAxesRunning(g, workshop_.window().Running);
+    setExtraAxesRunning(g, workshop_.window().Running());
 
     auto* outer = new QVBoxLayout(body_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -312,7 +312,7 @@ void MoreInputsWindow::connectRow(size_t index) {
         g.Extra.ensure(input);
         ExtraAxis* axis = g.Extra.axis(input.number);
         axis->Paused = on;
-        axis->A.Stop = on || !workshop_.window().Running;
+        axis->A.Stop = axisStopped(on, workshop_.window().Running());
     });
 }
 
@@ -322,16 +322,18 @@ void MoreInputsWindow::fillDefinitions() {
 }
 
 void MoreInputsWindow::fillDefinition(Row& r) {
-    const TJoyCntrl& w = workshop_.window();
-    const QComboBox* names = r.input.kind == JoyInputKind::Axis ? w.XControllers : w.b1Controllers;
+    const DefinitionNames& all = workshop_.window().player().names();
+    const std::vector<std::string>& names =
+        r.input.kind == JoyInputKind::Axis ? all.sliders : all.buttons;
     const TAssignment* a = record(r.input);
     const QSignalBlocker quiet(r.definition); // filling is not a pick
     r.definition->clear();
     r.definition->addItem(noneItem());
-    for (int i = 0; i < names->count(); ++i)
-        r.definition->addItem(names->itemText(i));
+    for (const std::string& name : names)
+        r.definition->addItem(QString::fromStdString(name));
     const int id = a->ControllerID;
-    r.definition->setCurrentIndex(id != kNoDefinition && id < names->count() ? id + 1 : 0);
+    const int count = static_cast<int>(names.size());
+    r.definition->setCurrentIndex(id != kNoDefinition && id < count ? id + 1 : 0);
 }
 
 std::vector<int>& MoreInputsWindow::rowIndex(JoyInputKind kind) {

@@ -2,8 +2,8 @@
 // plot) and the MIDI monitor, reached from the definition lists' context menu and by shortcuts.
 #pragma once
 
-#include "core/definition_parser.h"
 #include "core/midi_output.h"
+#include "player/player.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,13 +18,6 @@ class TJoyCntrl;
 class DefinitionsWindow;
 class MidiMonitorWindow;
 class MoreInputsWindow;
-
-// A definition saved under another name: a list that showed the old name follows it.
-struct DefinitionRename {
-    DefinitionKind kind = DefinitionKind::None;
-    QString from;
-    QString to;
-};
 
 class Workshop : public QObject {
     Q_OBJECT
@@ -53,14 +46,10 @@ public:
     void reloadDefinitions(const DefinitionRename& rename = {});
 
     // The monitor's tap in front of the output while the monitor is open; nullptr otherwise.
-    ShortMessageOutput* tap() const { return tap_; }
-    void setTap(ShortMessageOutput* tap) { tap_ = tap; }
+    ShortMessageOutput* tap() const;
+    void setTap(ShortMessageOutput* tap);
 
     // The last movement message while capture runs, for the plot's live mark.
-    void stickMoved(uint32_t lParam) {
-        lastMove_ = lParam;
-        moved_ = true;
-    }
     std::optional<uint32_t> lastMove() const;
 
     TJoyCntrl& window() const { return window_; }
@@ -76,7 +65,4 @@ private:
     QPointer<DefinitionsWindow> definitions_;
     QPointer<MidiMonitorWindow> monitor_;
     QPointer<MoreInputsWindow> moreInputs_;
-    ShortMessageOutput* tap_ = nullptr;
-    uint32_t lastMove_ = 0;
-    bool moved_ = false;
 };

@@ -274,26 +274,29 @@ TEST_F(MidiJackFollow, TheOwnerIsToldOfDestinationsAndOfTheOutputsConnection) {
 // signal, the window manager): that second close finds nothing left to do, and the first one
 // still closes the port it holds, with no failure of its own to report.
 TEST_F(MidiJackFollow, ACloseRunWhileAFailedResetIsToldFindsNothingLeftToClose) {
-    open();
-    ASSERT_EQ(send(pack(0x90, 60, 100)), 0u);
+    RememberedOutput output;
+    output.start({});
+    ASSERT_EQ(output.choose(probe.portFullName()), MMSYSERR_NOERROR);
+    const HMIDIOUT open = output.handle();
+    ASSERT_EQ(midiOutShortMsg(open, pack(0x90, 60, 100)), 0u);
     ASSERT_TRUE(probe.waitForEvents(1, 5s));
     // A patchbay takes the connection away: the reset's note-off is refused.
     ASSERT_TRUE(probe.disconnectFrom(kOurPort));
-    ASSERT_TRUE(eventually([&] { return send(pack(0x90, 61, 100)) == MIDIERR_DISCONNECTED; }));
+    ASSERT_TRUE(eventually(
+        [&] { return midiOutShortMsg(open, pack(0x90, 61, 100)) == MIDIERR_DISCONNECTED; }));
 
-    RememberedOutput output(handle);
     int told = 0;
     MMRESULT inner = MMSYSERR_ERROR;
     const MMRESULT closed = output.close([&](MMRESULT reset) {
         ++told;
         EXPECT_EQ(reset, MIDIERR_DISCONNECTED);
-        EXPECT_EQ(handle, 0u) << "the handle is forgotten before the failure is told";
+        EXPECT_EQ(output.handle(), 0u) << "the handle is forgotten before the failure is told";
         inner = output.close();
     });
     EXPECT_EQ(told, 1);
     EXPECT_EQ(inner, MMSYSERR_NOERROR);
     EXPECT_EQ(closed, MMSYSERR_NOERROR);
-    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(output.handle(), 0u);
     EXPECT_EQ(midiDiagnostics().openDestination, "");
 }
 

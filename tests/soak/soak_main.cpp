@@ -121,7 +121,7 @@ private:
         const auto until = Clock::now() + 10s;
         // Sent again until it arrives: a destination that just came back may take a moment.
         while (Clock::now() < until) {
-            midiOutShortMsg(w_->hMidiOut, 0xBFu | 0x77u << 8 | uint32_t{v} << 16);
+            midiOutShortMsg(w_->hMidiOut(), 0xBFu | 0x77u << 8 | uint32_t{v} << 16);
             if (waitFor([&] { return lastLineIs(expected); }, 500ms)) return true;
         }
         return false;
@@ -254,7 +254,7 @@ int Soak::run() {
     w_->selectOutput(entry);
     w_->Start->setPOn(false);
     w_->cmStart();
-    if (w_->hMidiOut == 0 || !w_->Running) {
+    if (w_->hMidiOut() == 0 || !w_->Running()) {
         std::fprintf(stderr, "the output or the capture could not be started\n");
         return 2;
     }

@@ -93,7 +93,7 @@ TEST_F(E2eTest, AxesSendTheMappedValuesUntilTheSwitchStops) {
     // The switch moved back (keyboard, towards "Stop"): capture ends and nothing is translated.
     QTest::keyClick(w.Start, Qt::Key_Down);
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_FALSE(joystickServiceState().captured);
     const uint64_t before = posted();
     ASSERT_TRUE(stick_.setAxes(VirtualJoystick::toSdl(16384), VirtualJoystick::toSdl(16384)));

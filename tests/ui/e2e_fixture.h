@@ -122,9 +122,9 @@ protected:
     // The user picks the probe in OutPuts and moves the switch to Start.
     void startPlaying() {
         window_->selectOutput(probeEntry_);
-        ASSERT_NE(window_->hMidiOut, 0u) << "the probe could not be opened";
+        ASSERT_NE(window_->hMidiOut(), 0u) << "the probe could not be opened";
         clickStart();
-        ASSERT_TRUE(window_->Running) << "capture of the virtual joystick failed";
+        ASSERT_TRUE(window_->Running()) << "capture of the virtual joystick failed";
         ASSERT_FALSE(window_->Start->pOn());
     }
 
@@ -157,8 +157,8 @@ protected:
     // What reached the probe since the last call: sends a marker through the window's open
     // output after everything the window sent, waits for it and returns what came before it.
     Messages sent() {
-        EXPECT_NE(window_->hMidiOut, 0u) << "no output open to send the marker";
-        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut, probe_, markers_);
+        EXPECT_NE(window_->hMidiOut(), 0u) << "no output open to send the marker";
+        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut(), probe_, markers_);
         EXPECT_TRUE(r.seen) << "the marker did not arrive; got " << hexOf(r.got) << "; "
                             << korvane::test::layerState();
         return r.got;

@@ -110,9 +110,9 @@ protected:
 
     void startPlaying() {
         window_->selectOutput(probeEntry_);
-        ASSERT_NE(window_->hMidiOut, 0u) << "the probe could not be opened";
+        ASSERT_NE(window_->hMidiOut(), 0u) << "the probe could not be opened";
         QTest::mouseClick(window_->Start, Qt::LeftButton);
-        ASSERT_TRUE(window_->Running) << "capture of the virtual gamepad failed";
+        ASSERT_TRUE(window_->Running()) << "capture of the virtual gamepad failed";
         sent();
     }
 
@@ -149,7 +149,7 @@ protected:
 
     // What reached the probe since the last call, up to a marker sent after it.
     Messages sent() {
-        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut, probe_, markers_);
+        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut(), probe_, markers_);
         EXPECT_TRUE(r.seen) << "the marker did not arrive";
         return r.got;
     }
@@ -399,7 +399,7 @@ TEST_F(E2eGamepadTest, NothingQueuedBeforeAStopIsTranslatedAfterIt) {
     ASSERT_TRUE(pad_->setHat(0, SDL_HAT_UP));
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted() >= before + 3; }, 5000));
     QTest::mouseClick(window_->Start, Qt::LeftButton); // Stop, the messages still queued
-    ASSERT_FALSE(window_->Running);
+    ASSERT_FALSE(window_->Running());
     QCoreApplication::sendPostedEvents(window_.get(), 0);
     EXPECT_EQ(sent(), Messages{});
 }

@@ -34,7 +34,7 @@ TEST_F(E2eTest, PressQueuedBeforePanicIsNotTranslatedAfterIt) {
     QTest::mouseClick(w.Panic, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(&w, 0);
     EXPECT_EQ(sent(), panicBytes()) << "the sixteen messages and no sustain after them";
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
 }
 
 // Every way capture is released while a press and a movement wait in the queue.
@@ -81,10 +81,10 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     ASSERT_TRUE(stick_.detach());
     TJoyCntrl& w = openOn({.b1 = Sustain});
     w.selectOutput(probeEntry_);
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
 
     clickStart();
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_FALSE(w.Start->pOn()) << "the switch stays at Start";
     EXPECT_TRUE(w.waitingForJoystick());
     EXPECT_EQ(w.Test->text(), QStringLiteral("No joystick"));
@@ -94,7 +94,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
 
     // Plugged in while the switch is at Start: capture is established, as if moved now.
     ASSERT_TRUE(stick_.attach());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Running(); }, 5000));
     EXPECT_FALSE(w.waitingForJoystick());
     EXPECT_TRUE(w.Start->toolTip().startsWith(QStringLiteral("Start/Stop\nJoystick: ")))
         << "the joystick in use is named: " << w.Start->toolTip().toStdString();
@@ -108,7 +108,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return w.Test->text() == QStringLiteral("No joystick"); }, 5000));
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x40, 0x00}}));
-    EXPECT_TRUE(w.Running);
+    EXPECT_TRUE(w.Running());
     ASSERT_TRUE(stick_.attach());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return w.Test->text() != QStringLiteral("No joystick"); }, 5000));
@@ -120,7 +120,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
 
     // Stop ends the waiting and clears the word.
     clickStart();
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     ASSERT_TRUE(stick_.detach());
     clickStart();
     ASSERT_TRUE(w.waitingForJoystick());
@@ -133,7 +133,7 @@ TEST_F(E2eTest, NoJoystickIsSaidAndTheWindowWaitsForOne) {
     // A joystick plugged in after the stop is not captured: a marker through the joystick
     // service's own count shows nothing was captured.
     EXPECT_FALSE(joystickServiceState().captured);
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
 }
 
 // Walking the output list and picking one, then closing as a window manager does, many times:
@@ -152,7 +152,7 @@ TEST_F(E2eTest, CloseWithAnOutputOpenRepeated) {
         Messages got = receive(1 + controllerReset().size());
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.front(), (Bytes{0x82, 0x3C, 0x00})) << "the held note ends";
-        EXPECT_EQ(w.hMidiOut, 0u);
+        EXPECT_EQ(w.hMidiOut(), 0u);
         EXPECT_FALSE(joystickServiceState().captured);
         EXPECT_EQ(valueOf(QStringLiteral("Button2"), QStringLiteral("b2ControllerID")),
                   QStringLiteral("3"));

@@ -35,23 +35,23 @@ QByteArray fileBytes(const QString& path) {
 TEST_F(E2eTest, PanicResetsEveryChannelAndStopsCaptureWithTheOutputOpen) {
     TJoyCntrl& w = openOn();
     w.selectOutput(probeEntry_);
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     QTest::mouseClick(w.Panic, Qt::LeftButton);
     EXPECT_EQ(sent(), Messages{}) << "panic while stopped";
 
     clickStart();
-    ASSERT_TRUE(w.Running);
+    ASSERT_TRUE(w.Running());
     moveTo(16384, 16384);
     setButtons(true, false);
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x01, 30}, {0xE1, 0x04, 0x20}, {0xB0, 0x40, 0x7F}}));
 
-    const HMIDIOUT open = w.hMidiOut;
+    const HMIDIOUT open = w.hMidiOut();
     QTest::mouseClick(w.Panic, Qt::LeftButton);
     EXPECT_EQ(sent(), panicBytes()) << "no note-offs, no reset: the sixteen messages only";
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_FALSE(joystickServiceState().captured);
-    EXPECT_EQ(w.hMidiOut, open);
+    EXPECT_EQ(w.hMidiOut(), open);
 
     const uint64_t before = posted();
     ASSERT_TRUE(stick_.setAxes(VirtualJoystick::toSdl(65535), VirtualJoystick::toSdl(0)));
@@ -68,9 +68,9 @@ TEST_F(E2eTest, NonePickedWhileRunningClosesTheOutputAndCaptureGoesOn) {
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x01, 30}, {0xE1, 0x04, 0x20}}));
 
     w.selectOutput(0);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     EXPECT_EQ(receive(32), controllerReset()) << "closing resets the output";
-    EXPECT_TRUE(w.Running);
+    EXPECT_TRUE(w.Running());
     EXPECT_TRUE(joystickServiceState().captured);
 
     // Movements still arrive and are answered, but nothing is sent or shown.
@@ -83,14 +83,14 @@ TEST_F(E2eTest, NonePickedWhileRunningClosesTheOutputAndCaptureGoesOn) {
     const uint64_t dropped = midiDiagnostics().droppedMessages;
     QTest::mouseClick(w.Panic, Qt::LeftButton);
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_TRUE(w.Running);
+    EXPECT_TRUE(w.Running());
     EXPECT_EQ(midiDiagnostics().droppedMessages, dropped + 16);
     moveTo(0, 0);
 
     // The output picked again: the last values are those sent before "None", so the way back
     // to them sends nothing, and the next change goes out.
     w.selectOutput(probeEntry_);
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     moveTo(16384, 16384);
     moveTo(49152, 49152);
     EXPECT_EQ(sent(), (Messages{{0xB0, 0x01, 90}, {0xE1, 0x78, 0x5F}}));
@@ -114,12 +114,12 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     EXPECT_EQ(box.buttonCount, 1);
     EXPECT_EQ(box.owner, &w);
     EXPECT_EQ(w.OutPuts->currentIndex(), 0);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
 
     // With "None" shown the switch springs back and capture does not start.
     clickStart();
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
 
     // The destination is back under its name: the list shows it again, and picking it opens it
     // and plays.
@@ -127,10 +127,10 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     const QString probeName = QString::fromStdString(probe_.portFullName());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.outputEntry(probeName) > 0; }, 5000));
     w.selectOutput(w.outputEntry(probeName));
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     EXPECT_EQ(boxes_->boxes.size(), 1u);
     clickStart();
-    ASSERT_TRUE(w.Running);
+    ASSERT_TRUE(w.Running());
     moveTo(0, 65535);
     EXPECT_EQ(sent(), (Messages{{0xE1, 0x7C, 0x7F}})); // the horizontal value 0 was last
 }
@@ -148,9 +148,9 @@ TEST_F(E2eTest, CloseEndsTheHeldNoteResetsTheOutputAndWritesTheProfile) {
     EXPECT_EQ(fileBytes(iniPath_), written) << "the profile changed before the close";
 
     w.close();
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_FALSE(joystickServiceState().captured);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     EXPECT_TRUE(midiDiagnostics().openDestination.empty());
     Messages expected{{0x80, 0x3C, 0x00}};
     for (const Bytes& m : controllerReset())

@@ -79,9 +79,9 @@ TEST_F(E2eRigTest, ClientsThatComeAndGoFollowTheListAndKeepTheChoice) {
 
     // It can be picked and plays.
     w.selectOutput(w.outputEntry(late));
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     EXPECT_EQ(w.outputChoice().state(), State::Connected);
-    const HMIDIOUT handle = w.hMidiOut;
+    const HMIDIOUT handle = w.hMidiOut();
     ASSERT_EQ(midiOutShortMsg(handle, 0x7F3C90), MMSYSERR_NOERROR);
     ASSERT_TRUE(late_->waitForEvents(1, std::chrono::seconds(5)));
     late_->clear();
@@ -99,7 +99,7 @@ TEST_F(E2eRigTest, ClientsThatComeAndGoFollowTheListAndKeepTheChoice) {
         QTest::qWaitFor([&] { return currentText(w).endsWith(QStringLiteral("(gone)")); }, 5000))
         << listed(w);
     EXPECT_EQ(currentText(w), late + QStringLiteral(" \u2014 JACK (gone)"));
-    EXPECT_EQ(w.hMidiOut, handle);
+    EXPECT_EQ(w.hMidiOut(), handle);
     EXPECT_EQ(w.OutPuts->itemText(w.OutPuts->count() - 1),
               QStringLiteral("Korvane (virtual port) \u2014 JACK"));
 
@@ -108,7 +108,7 @@ TEST_F(E2eRigTest, ClientsThatComeAndGoFollowTheListAndKeepTheChoice) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return w.outputChoice().state() == State::Connected; }, 5000));
     EXPECT_EQ(currentText(w), late + QStringLiteral(" \u2014 JACK"));
-    EXPECT_EQ(w.hMidiOut, handle);
+    EXPECT_EQ(w.hMidiOut(), handle);
     ASSERT_EQ(midiOutShortMsg(handle, 0x7F3E90), MMSYSERR_NOERROR);
     ASSERT_TRUE(late_->waitForEvents(1, std::chrono::seconds(5)));
     EXPECT_EQ(late_->messages().back(), (Bytes{0x90, 0x3E, 0x7F}));
@@ -119,7 +119,7 @@ TEST_F(E2eRigTest, ClientsThatComeAndGoFollowTheListAndKeepTheChoice) {
     late_->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.outputChoice().state() == State::Gone; }, 5000));
     w.selectOutput(0);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     EXPECT_FALSE(currentText(w).endsWith(QStringLiteral("(gone)")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.outputEntry(late) == -1; }, 5000)) << listed(w);
     w.close();
@@ -131,15 +131,15 @@ TEST_F(E2eRigTest, TheRememberedOutputIsWaitedForAndGetsTheFirstMovement) {
     const QString late = lateName();
     writeProfile(profileWith(QStringLiteral("Output=%1\r\n").arg(late)));
     TJoyCntrl& w = open();
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     EXPECT_EQ(w.outputChoice().state(), State::Waiting);
     EXPECT_EQ(currentText(w), late + QStringLiteral(" (waiting)"));
     clickStart();
-    ASSERT_TRUE(w.Running) << "the switch starts with a waited-for output";
+    ASSERT_TRUE(w.Running()) << "the switch starts with a waited-for output";
 
     // The client appears two seconds after the start and is connected then.
     QTimer::singleShot(2000, [&] { ASSERT_TRUE(late_->open()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.hMidiOut != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.hMidiOut() != 0; }, 10000));
     EXPECT_EQ(w.outputChoice().state(), State::Connected);
     EXPECT_EQ(currentText(w), late + QStringLiteral(" \u2014 JACK"));
     EXPECT_TRUE(boxes_->boxes.empty());
@@ -157,14 +157,14 @@ TEST_F(E2eRigTest, TheRememberedOutputIsWaitedForAndGetsTheFirstMovement) {
 TEST_F(E2eRigTest, TheVirtualPortRememberedIsThereForAPatchbay) {
     writeProfile(profileWith(QStringLiteral("Output=Korvane (virtual port)\r\n")));
     TJoyCntrl& w = open();
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     EXPECT_EQ(currentText(w), QStringLiteral("Korvane (virtual port) \u2014 JACK"));
     const QStringList ports = jackPorts().split(QLatin1Char('\n'));
     EXPECT_TRUE(ports.contains(QStringLiteral("Korvane:midi_out"))) << jackPorts().toStdString();
     // A patchbay connects it by that name, and it plays there.
     ASSERT_TRUE(probe_.connectFrom("Korvane:midi_out"));
     clickStart();
-    ASSERT_TRUE(w.Running);
+    ASSERT_TRUE(w.Running());
     moveTo(65535, 65535);
     ASSERT_TRUE(probe_.waitForEvents(2, std::chrono::seconds(5)));
     EXPECT_EQ(probe_.messages()[0], (Bytes{0xB0, 0x01, 120}));
@@ -199,7 +199,7 @@ TEST_F(E2eRigTest, AProfileKeepsItsBytesWhenTheOutputStaysAndOnlyOutputChangesWh
     // Another output picked: only that line changes.
     TJoyCntrl& w = open();
     w.selectOutput(probeEntry_ = w.outputEntry(QString::fromStdString(probe_.portFullName())));
-    ASSERT_NE(w.hMidiOut, 0u);
+    ASSERT_NE(w.hMidiOut(), 0u);
     w.close();
     QString expected = remembered;
     expected.replace(QStringLiteral("Output=") + late,

@@ -83,7 +83,7 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
     m.close();
     EXPECT_EQ(w.workshop()->tap(), nullptr);
     clickStart();
-    ASSERT_TRUE(w.Running);
+    ASSERT_TRUE(w.Running());
     moveTo(32768, 32768);
     EXPECT_EQ(sent().size(), 2u);
 }
@@ -103,7 +103,7 @@ TEST_F(E2eWorkshopTest, ADefinitionChangedWhileRunningPlaysFromTheNextMovement) 
     QTest::keyClick(d.line, Qt::Key_Return);
     ASSERT_EQ(valueOf(QStringLiteral("Controllers"), QStringLiteral("1")),
               QStringLiteral("SLIDER Mod B 0 T 127 176 7 L"));
-    ASSERT_TRUE(w.Running);
+    ASSERT_TRUE(w.Running());
 
     // Volume now, without a restart of capture; the vertical axis did not move.
     moveTo(49152, 32768);

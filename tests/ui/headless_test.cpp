@@ -1,6 +1,7 @@
 // korvane --headless on the real parts: the JACK server of the tests with a client of the test as
 // the destination, and an SDL virtual joystick inside the headless process (the harness runs the
 // program's own runHeadless); and the real program without a display.
+#include "headless_process.h"
 #include "jack_midi_probe.h"
 
 #include <gtest/gtest.h>
@@ -36,65 +37,6 @@ QByteArray profileFor(const QString& output) {
         .arg(output)
         .toUtf8();
 }
-
-class Headless {
-public:
-    explicit Headless(const QString& program, const QStringList& args) {
-        process_.setProgram(program);
-        process_.setArguments(args);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process_.setProcessEnvironment(env);
-        process_.start();
-    }
-    ~Headless() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool started() { return process_.waitForStarted(10000); }
-
-    // Waits until standard error has a line containing `text`.
-    bool saidOnStderr(const QString& text, int ms = 10000) {
-        QDeadlineTimer deadline(ms);
-        while (!stderr_.contains(text)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
-            process_.waitForReadyRead(100);
-            stderr_ += QString::fromUtf8(process_.readAllStandardError());
-            stdout_ += QString::fromUtf8(process_.readAllStandardOutput());
-        }
-        return true;
-    }
-    // Sends a command to the harness and waits for its answer.
-    bool command(const QString& line) {
-        process_.write((line + QLatin1Char('\n')).toUtf8());
-        const QString answer = QStringLiteral("ok ") + line + QLatin1Char('\n');
-        QDeadlineTimer deadline(10000);
-        while (!stdout_.contains(answer)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
-            process_.waitForReadyRead(100);
-            stdout_ += QString::fromUtf8(process_.readAllStandardOutput());
-            stderr_ += QString::fromUtf8(process_.readAllStandardError());
-        }
-        stdout_.remove(answer);
-        return true;
-    }
-    // Sends `signal` and waits for the end: the exit status, -1 for a crash or a hang.
-    int endWith(int signal) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
-        if (!process_.waitForFinished(10000)) return -1;
-        stderr_ += QString::fromUtf8(process_.readAllStandardError());
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    const QString& log() const { return stderr_; }
-
-private:
-    QProcess process_;
-    QString stderr_, stdout_;
-};
 
 QByteArray bytesOf(const QString& path) {
     QFile f(path);

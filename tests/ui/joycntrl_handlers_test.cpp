@@ -1,5 +1,6 @@
 // The small handlers and their Tag dispatch, the controls driving them, F1, Init running once,
 // and the commands that must do nothing while stopped or without an output.
+#include "devices/midi_handle_output.h"
 #include "joycntrl_fixture.h"
 
 #include "core/translation.h"
@@ -187,7 +188,7 @@ TEST_F(JoyCntrlHandlers, UserActionsOnTheControlsReachTheAssignments) {
     const int shown = w.Period->value();
     w.Period->stepUp();
     EXPECT_EQ(Globals.JoyPeriod, shown + 10);
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
 }
 
 TEST_F(JoyCntrlHandlers, F1OpensTheHelpOfTheFocusedControlOrItsEnclosingOne) {
@@ -284,7 +285,7 @@ TEST_F(JoyCntrlHandlers, StartWithNoneSelectedOnlyReturnsTheSwitch) {
     const StateBytes before = StateBytes::take();
     w.cmStart();
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_TRUE(StateBytes::take() == before); // no Stop flags, no definitions copied
 }
 
@@ -295,7 +296,7 @@ TEST_F(JoyCntrlHandlers, PanicWhileStoppedDoesNothing) {
     const auto dropped = midiDiagnostics().droppedMessages;
     w.PanicClick();
     EXPECT_FALSE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
+    EXPECT_FALSE(w.Running());
     EXPECT_TRUE(StateBytes::take() == before);
     EXPECT_EQ(midiDiagnostics().droppedMessages, dropped);
 }
@@ -352,11 +353,11 @@ TEST_F(JoyCntrlHandlers, AFailedOpenReturnsTheListToNone) {
     ASSERT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_EQ(boxes_->boxes[0].caption, QStringLiteral("MidiOutPut error: "));
     EXPECT_EQ(w.OutPuts->currentIndex(), 0);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     // "None" opens nothing and shows nothing.
     w.selectOutput(0);
     EXPECT_EQ(boxes_->boxes.size(), 1u);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
 }
 
 TEST_F(JoyCntrlHandlers, AWheelOverAClosedListChangesNothing) {
@@ -377,7 +378,7 @@ TEST_F(JoyCntrlHandlers, AWheelOverAClosedListChangesNothing) {
         EXPECT_EQ(list->currentIndex(), 0);
         EXPECT_TRUE(StateBytes::take() == before);
     }
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_EQ(w.hMidiOut(), 0u);
     EXPECT_TRUE(boxes_->boxes.empty()) << "no output was opened";
 }
 

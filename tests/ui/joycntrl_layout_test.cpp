@@ -138,8 +138,8 @@ TEST_F(JoyCntrlTest, TextsRangesAndInitialValues) {
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
     }
     EXPECT_TRUE(w.Start->pOn());
-    EXPECT_FALSE(w.Running);
-    EXPECT_EQ(w.hMidiOut, 0u);
+    EXPECT_FALSE(w.Running());
+    EXPECT_EQ(w.hMidiOut(), 0u);
 }
 
 TEST_F(JoyCntrlTest, TabOrderFollowsTheDesign) {

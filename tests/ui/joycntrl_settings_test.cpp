@@ -109,8 +109,8 @@ TEST_F(JoyCntrlTest, InitShowsEverySettingByTheLoadingRules) {
             EXPECT_EQ(std::memcmp(&a->Def, &zero, sizeof zero), 0);
         }
         EXPECT_EQ(w.OutPuts->currentIndex(), 0);
-        EXPECT_EQ(w.hMidiOut, 0u);
-        EXPECT_FALSE(w.Running);
+        EXPECT_EQ(w.hMidiOut(), 0u);
+        EXPECT_FALSE(w.Running());
         window_.reset();
     }
 }

@@ -33,7 +33,7 @@ protected:
         EXPECT_NE(box.text.toStdString().find(part), std::string::npos) << box.text.toStdString();
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(w.OutPuts->currentIndex(), 0);
-        EXPECT_EQ(w.hMidiOut, 0u);
+        EXPECT_EQ(w.hMidiOut(), 0u);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(JoyCntrlSynth, WithNoAudioOutputTheOpenFailsWithItsTextAndTheListShowsNon
     TJoyCntrl& w = open();
     if (midiDiagnostics().jackLive) GTEST_SKIP() << "the MIDI layer is on a JACK server";
     pickSynth(w);
-    if (w.hMidiOut != 0) GTEST_SKIP() << "this machine has an audio output";
+    if (w.hMidiOut() != 0) GTEST_SKIP() << "this machine has an audio output";
     expectFailedOpen(w, SYNTHERR_NOAUDIO, "found no audio output");
 }
 

@@ -1,8 +1,10 @@
 // The headless mode reads the profile into the same records the window fills from its controls:
-// a table of hand-written profiles, each opened by the window and by loadPlayerSettings.
+// a table of hand-written profiles, each opened by the window and by a player of its own loading
+// and selecting as headless does.
 #include "joycntrl_fixture.h"
 
-#include "settings/player_settings.h"
+#include "player/player.h"
+#include "settings/profile.h"
 
 #include <QComboBox>
 #include <QToolButton>
@@ -26,6 +28,9 @@ const Row kRows[] = {
      "[VerticalAxis]\r\nyChannel=0\r\nyReverse=0\r\nyControllerID=1\r\n"
      "[Button1]\r\nb1ControllerID=1\r\nb1Channel=10\r\n"
      "[Button2]\r\nb2ControllerID=300\r\nb2Channel=17\r\n"},
+    {"further inputs' channels out of range",
+     "[Axis3]\r\nChannel=20\r\nControllerID=0\r\n[Button14]\r\nChannel=17\r\nControllerID=1\r\n"
+     "[Hat1Down]\r\nChannel=0\r\nControllerID=0\r\n"},
 };
 
 void expectSameAssignment(const TAssignment& a, const TAssignment& b, const char* which) {
@@ -58,7 +63,10 @@ TEST_F(JoyCntrlTest, HeadlessReadsTheProfileAsTheWindowShowsIt) {
                          shown.Btn2.Def);
 
         auto read = std::make_unique<KorvaneGlobals>();
-        loadPlayerSettings(Profile(iniPath_.toStdString()), *read);
+        Player headless(*read);
+        headless.load(Profile(iniPath_.toStdString()));
+        headless.selectDefinitions({read->AxisX.ControllerID, read->AxisY.ControllerID,
+                                    read->Btn1.ControllerID, read->Btn2.ControllerID});
         EXPECT_EQ(read->JoyResolution, shown.JoyResolution);
         EXPECT_EQ(read->JoyPeriod, shown.JoyPeriod);
         EXPECT_EQ(read->AxisX.Stop, w.xPause->isChecked());
@@ -67,6 +75,15 @@ TEST_F(JoyCntrlTest, HeadlessReadsTheProfileAsTheWindowShowsIt) {
         expectSameAssignment(read->AxisY, shown.AxisY, "vertical");
         expectSameAssignment(read->Btn1, shown.Btn1, "button 1");
         expectSameAssignment(read->Btn2, shown.Btn2, "button 2");
+        ASSERT_EQ(read->Extra.Axes.size(), shown.Extra.Axes.size());
+        for (size_t i = 0; i < shown.Extra.Axes.size(); ++i)
+            EXPECT_EQ(read->Extra.Axes[i].A.Channel, shown.Extra.Axes[i].A.Channel) << "axis " << i;
+        ASSERT_EQ(read->Extra.Buttons.size(), shown.Extra.Buttons.size());
+        for (size_t i = 0; i < shown.Extra.Buttons.size(); ++i)
+            EXPECT_EQ(read->Extra.Buttons[i].Channel, shown.Extra.Buttons[i].Channel) << i;
+        ASSERT_EQ(read->Extra.Hats.size(), shown.Extra.Hats.size());
+        for (size_t i = 0; i < shown.Extra.Hats.size(); ++i)
+            EXPECT_EQ(read->Extra.Hats[i].Channel, shown.Extra.Hats[i].Channel) << "hat " << i;
         window_.reset();
     }
 }

@@ -1,0 +1,204 @@
+#include "player.h"
+
+#include "core/translation.h"
+#include "devices/joystick_service.h"
+#include "devices/midi_handle_output.h"
+#include "devices/midi_layer.h"
+#include "settings/definitions.h"
+#include "settings/profile.h"
+
+bool dispatchJoyMessage(QEvent* event, JoyMessageHandler& handler) {
+    if (event->type() != JoyMessage::eventType()) return false;
+    auto& m = *static_cast<JoyMessage*>(event);
+    switch (m.Msg) {
+    case MM_JOY1MOVE:
+        handler.MMJoy1Move(m);
+        break;
+    case MM_JOY1BUTTONDOWN:
+        handler.MMJoy1ButtonDown(m);
+        break;
+    case MM_JOY1BUTTONUP:
+        handler.MMJoy1ButtonUp(m);
+        break;
+    case MM_JOY1AXESMOVE:
+        handler.MMJoy1AxesMove(m);
+        break;
+    case MM_JOY1INPUTDOWN:
+    case MM_JOY1INPUTUP:
+        handler.MMJoy1Input(m, m.Msg == MM_JOY1INPUTDOWN);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+namespace {
+
+int occurrenceIndex(const std::vector<std::string>& names, const std::string& name,
+                    int occurrence) {
+    int seen = 0, last = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != name) continue;
+        last = static_cast<int>(i);
+        if (seen++ == occurrence) return last;
+    }
+    return last; // fewer entries of that name now: the last of them
+}
+
+} // namespace
+
+int keptIndex(const std::vector<std::string>& before, int index,
+              const std::vector<std::string>& after, DefinitionKind kind,
+              const DefinitionRename& rename) {
+    if (index < 0 || index >= static_cast<int>(before.size())) return -1;
+    const std::string& name = before[static_cast<size_t>(index)];
+    int occurrence = 0;
+    for (int i = 0; i < index; ++i)
+        if (before[static_cast<size_t>(i)] == name) ++occurrence;
+    const int kept = occurrenceIndex(after, name, occurrence);
+    if (kept >= 0 || rename.kind != kind || rename.from != name) return kept;
+    return occurrenceIndex(after, rename.to, 0);
+}
+
+uint32_t Player::DeviceOutput::sendShortMessage(ShortMessage message) {
+    return MidiHandleOutput(output_.handle()).sendShortMessage(message);
+}
+
+void Player::DeviceOutput::messageDropped(ShortMessage message) {
+    MidiHandleOutput(output_.handle()).messageDropped(message);
+}
+
+Player::Player(KorvaneGlobals& records, QObject* receiver)
+    : g_(records), joystick_(receiver ? receiver : this) {
+    joystick_.setListener([this](const JoystickWatch::Event& e) { joystickChanged(e); });
+}
+
+void Player::joystickChanged(const JoystickWatch::Event& e) {
+    if (e.kind == JoystickWatch::Event::Captured) running_ = true;
+    if (e.kind == JoystickWatch::Event::Captured || e.kind == JoystickWatch::Event::Replugged)
+        growForJoystick();
+    if (listener_) listener_(e);
+}
+
+Player::~Player() {
+    // Nothing keeps posting to a receiver that is going; the output closes with output_.
+    if (running_ || joystick_.waiting()) joystick_.stop();
+}
+
+const PlayerSettings& Player::load(const Profile& profile) {
+    loaded_ = loadPlayerSettings(profile, g_);
+    midiSetSynthSoundFont(loaded_.soundFont);
+    joySetPreferred(loaded_.devices.Joystick);
+    return loaded_;
+}
+
+DefinitionNames Player::reloadDefinitions(const Profile& profile, const DefinitionRename& rename) {
+    DefinitionNames before = std::move(loaded_.names);
+    loaded_.names = loadDefinitions(profile, g_);
+    auto keep = [&](TAssignment& a, const std::vector<std::string>& was,
+                    const std::vector<std::string>& now, DefinitionKind kind) {
+        // An index past the table stays as it is, to be saved as it was read.
+        if (a.ControllerID >= was.size()) return;
+        const int index = keptIndex(was, a.ControllerID, now, kind, rename);
+        a.ControllerID = index < 0 ? kNoDefinition : static_cast<uint8_t>(index);
+    };
+    for (ExtraAxis& axis : g_.Extra.Axes)
+        keep(axis.A, before.sliders, loaded_.names.sliders, DefinitionKind::Slider);
+    for (auto* table : {&g_.Extra.Buttons, &g_.Extra.Hats})
+        for (TAssignment& a : *table)
+            keep(a, before.buttons, loaded_.names.buttons, DefinitionKind::Button);
+    return before;
+}
+
+ShortMessageOutput* Player::sendTo() {
+    if (output_.handle() == 0) return nullptr; // the translation then does nothing at all
+    if (tap_) return tap_;
+    return &device_;
+}
+
+bool Player::capture() {
+    running_ = joystick_.capture(g_.JoyPeriod, g_.JoyResolution);
+    if (running_) growForJoystick();
+    return running_;
+}
+
+void Player::release() {
+    running_ = false;
+    joystick_.stop();
+}
+
+void Player::selectDefinitions(const std::array<int, 4>& listIndex) {
+    for (size_t i = 0; i < kDesignInputs.size(); ++i)
+        selectDesignDefinition(g_, kDesignInputs[i], listIndex[i]);
+    selectExtraDefinitions(g_);
+}
+
+void Player::applyStops(bool xPaused, bool yPaused) {
+    g_.AxisX.Stop = axisStopped(xPaused, running_);
+    g_.AxisY.Stop = axisStopped(yPaused, running_);
+    setExtraAxesRunning(g_, running_);
+}
+
+void Player::growForJoystick() {
+    const JoystickInputs inputs = joystickInputs();
+    if (!inputs.present) return;
+    for (const JoystickInputInfo& i : inputs.inputs)
+        g_.Extra.ensure(i.input);
+    setExtraAxesRunning(g_, running_);
+}
+
+MoveResult Player::move(uint32_t lParam) {
+    lastMove_ = lParam;
+    return translateMove(g_, sendTo(), lParam);
+}
+
+ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
+    return translateButtons(g_, sendTo(), changed, edge);
+}
+
+void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
+    translateExtraAxes(g_, sendTo(), moved, shown);
+}
+
+InputResult Player::input(JoyInput input, ButtonEdge edge) {
+    return translateInput(g_, sendTo(), input, edge);
+}
+
+void Player::panic() {
+    // With no port open the sends are refused and given up on within the sender's bound.
+    ShortMessageOutput& out = tap_ ? *tap_ : device_;
+    for (uint8_t c = 0; c < 16; ++c)
+        sendShortWithRetry(out, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
+}
+
+void Player::MMJoy1Move(JoyMessage& message) {
+    message.Result = 0;
+    move(message.LParam);
+}
+
+void Player::MMJoy1ButtonDown(JoyMessage& message) {
+    message.Result = 0;
+    buttons(message.WParam, ButtonEdge::Press);
+}
+
+void Player::MMJoy1ButtonUp(JoyMessage& message) {
+    message.Result = 0;
+    buttons(message.WParam, ButtonEdge::Release);
+}
+
+void Player::MMJoy1AxesMove(JoyMessage& message) {
+    message.Result = 0;
+    axes(std::span<const AxisPosition>(message.Axes,
+                                       std::min<size_t>(message.AxisCount, kAxesPerMessage)));
+}
+
+void Player::MMJoy1Input(JoyMessage& message, bool down) {
+    message.Result = 0;
+    input(message.Input, down ? ButtonEdge::Press : ButtonEdge::Release);
+}
+
+bool Player::event(QEvent* e) {
+    if (dispatchJoyMessage(e, *this)) return true;
+    return QObject::event(e);
+}
