@@ -407,11 +407,11 @@ DefinitionCheck Checker::run() {
         }
     }
     checkEnd();
-    if (slots_.size() > static_cast<size_t>(kTemplateSize)) {
+    if (slots_.size() > static_cast<size_t>(kMsgSize)) {
         problem(Verdict::Error, std::to_string(slots_.size()) +
                                     " template bytes: the template holds 24, the rest is "
                                     "dropped; split it into two definitions");
-        slots_.resize(kTemplateSize);
+        slots_.resize(kMsgSize);
     }
     // L or H beyond the template: treated as bytes that are not there.
     while (slots_.size() > check_.parsed.def.Count)

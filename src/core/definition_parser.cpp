@@ -81,11 +81,11 @@ ParsedDefinition parseDefinitionLine(const char* text) {
     for (std::string token = line.NextToken(); !token.empty(); token = line.NextToken()) {
         switch (token[0]) {
         case 'L':
-            if (i < kTemplateSize) def.LowPos = static_cast<uint8_t>(i);
+            if (i < kMsgSize) def.LowPos = static_cast<uint8_t>(i);
             ++i;
             break;
         case 'H':
-            if (i < kTemplateSize) def.HighPos = static_cast<uint8_t>(i);
+            if (i < kMsgSize) def.HighPos = static_cast<uint8_t>(i);
             ++i;
             break;
         case 'B':
@@ -95,13 +95,13 @@ ParsedDefinition parseDefinitionLine(const char* text) {
             def.Top = static_cast<int16_t>(definitionNumber(line.NextToken()));
             break;
         default:
-            if (i < kTemplateSize)
+            if (i < kMsgSize)
                 def.Msg[i] = static_cast<uint8_t>(static_cast<uint32_t>(definitionNumber(token)));
             ++i;
             break;
         }
     }
-    def.Count = static_cast<uint8_t>(i < kTemplateSize ? i : kTemplateSize);
+    def.Count = static_cast<uint8_t>(i < kMsgSize ? i : kMsgSize);
     const auto span = static_cast<int16_t>(static_cast<uint16_t>(def.Top - def.Bottom));
     def.Half = static_cast<int16_t>(span / 2);
     return result;

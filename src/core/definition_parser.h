@@ -8,9 +8,6 @@
 
 enum class DefinitionKind { None, Slider, Button };
 
-// Room for the template bytes of one definition.
-constexpr int kTemplateSize = kMsgSize;
-
 // The line being split into tokens: at most 79 characters and the terminating zero.
 struct LineBuffer {
     char LineBuf[80]{};

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
         TJoyCntrl JoyCntrl(QFile::encodeName(commandLine.profile).toStdString());
         JoyCntrl.show();
 
+        // A top-level box with no parent: TAboutBox keeps the window only to centre on its screen
+        // and to bring it to the front on OK.
         QPointer<TAboutBox> AboutBox = new TAboutBox(&JoyCntrl);
         AboutBox->hide();
         JoyCntrl.setAboutBox(AboutBox);
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
         });
 
         rc = QApplication::exec();
-        // The window may own the box; if it does not, it goes here.
+        // Nothing owns the box, so it goes here, while the window it refers to still exists.
         if (AboutBox && !AboutBox->parent()) delete AboutBox;
     }
     // The window has released capture and closed its output: end the device services.

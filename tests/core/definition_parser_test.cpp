@@ -34,7 +34,7 @@ TEST_P(DefinitionLine, ParsesAsWritten) {
     EXPECT_EQ(p.def.Count, e.count);
     EXPECT_EQ(p.def.LowPos, e.lowPos);
     EXPECT_EQ(p.def.HighPos, e.highPos);
-    for (int i = 0; i < kTemplateSize; ++i) {
+    for (int i = 0; i < kMsgSize; ++i) {
         const int want = i < static_cast<int>(e.msg.size()) ? e.msg[i] : 0;
         EXPECT_EQ(p.def.Msg[i], want) << "Msg[" << i << "]";
     }

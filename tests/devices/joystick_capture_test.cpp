@@ -2,6 +2,7 @@
 // period and threshold rules, and who may hold the capture.
 #include "joystick_test_support.h"
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -96,18 +97,28 @@ TEST_F(JoystickTest, HeldBackMovementGoesOutAtTheNextTickWithTheLatestPosition) 
 }
 
 TEST_F(JoystickTest, HeldBackMovementThatReturnsWithinTheThresholdIsNotSent) {
+    using Clock = std::chrono::steady_clock; // the capture layer's clock
+    constexpr std::chrono::milliseconds Period{200};
     VirtualJoystick stick;
     Recorder r;
-    ASSERT_EQ(joySetCapture(&r, 0, 200, true), MMSYSERR_NOERROR);
+    ASSERT_EQ(joySetCapture(&r, 0, Period.count(), true), MMSYSERR_NOERROR);
     joySetThreshold(0, 100);
     ASSERT_TRUE(stick.setAxis(0, 1000));
+    // The move message went out before setAxis returned, so the held-back movement is due no
+    // later than this.
+    const Clock::time_point heldBackDue = Clock::now() + Period;
     ASSERT_TRUE(stick.setAxis(0, 3000)); // held back ...
     ASSERT_TRUE(stick.setAxis(0, 1050)); // ... and back near the sent position
     ASSERT_TRUE(stick.setButton(0, true));
     ASSERT_TRUE(stick.setButton(0, false));
-    // Several periods later the button messages are all that followed the first move.
-    QTest::qWait(600);
-    EXPECT_EQ(r.handled(), (std::vector{move(Centre + 1000, Centre), down(0x100), up(0x100)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Clock::now() >= heldBackDue; }));
+    // The marker: its press is serviced after the due time, so a move message for the held-back
+    // movement would be posted by the time setButton returns. The move after it goes out at once,
+    // which shows the capture layer saw the period end too.
+    ASSERT_TRUE(stick.setButton(1, true));
+    ASSERT_TRUE(stick.setAxis(0, 5000));
+    EXPECT_EQ(r.handled(), (std::vector{move(Centre + 1000, Centre), down(0x100), up(0x100),
+                                        down(0x200), move(Centre + 5000, Centre)}));
 }
 
 TEST_F(JoystickTest, ButtonsGiveTheirChangeBits) {

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Raw data as a definition line too (only up to its first zero byte is a C string).
     const std::string raw(data.substr(0, 100));
     const ParsedDefinition p = parseDefinitionLine(raw.c_str());
-    check(p.def.Count <= kTemplateSize && p.def.LowPos < kTemplateSize &&
-          p.def.HighPos < kTemplateSize);
+    check(p.def.Count <= kMsgSize && p.def.LowPos < kMsgSize && p.def.HighPos < kMsgSize);
 
     const auto before = doc.value(section, key);
     const auto otherBefore = doc.value(other, "1");
