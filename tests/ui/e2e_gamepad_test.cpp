@@ -439,3 +439,32 @@ TEST_F(E2eGamepadTest, MoreInputsOfAGamepadFitOnASmallScreen) {
 }
 
 } // namespace
+
+// A pad plugged in while the switch waits at Start has a record for every further input as
+// soon as it plays, More inputs unopened; a bigger pad plugged in later grows them again.
+TEST_F(E2eGamepadTest, APadPluggedInWhileRunningHasARecordForEveryInput) {
+    pad_.reset();
+    TJoyCntrl& w = openOn(padDefinitions() + mainSettings());
+    w.selectOutput(probeEntry_);
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.waitingForJoystick());
+    pad_ = std::make_unique<VirtualGamepad>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Running(); }, 5000));
+    const ExtraInputs& extra = w.records().Extra;
+    EXPECT_EQ(extra.Axes.size(), 4u);
+    EXPECT_EQ(extra.Buttons.size(), 13u);
+    EXPECT_EQ(extra.Hats.size(), 4u);
+
+    pad_.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.player().joystick().present(); }, 5000));
+    GamepadShape bigger;
+    bigger.axes = 8;
+    bigger.buttons = 20;
+    bigger.hats = 2;
+    pad_ = std::make_unique<VirtualGamepad>(bigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.player().joystick().present(); }, 5000));
+    EXPECT_EQ(extra.Axes.size(), 6u);
+    EXPECT_EQ(extra.Buttons.size(), 18u);
+    EXPECT_EQ(extra.Hats.size(), 8u);
+    EXPECT_EQ(w.workshop()->moreInputsWindow(), nullptr);
+}

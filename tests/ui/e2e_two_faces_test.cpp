@@ -48,7 +48,7 @@ const Row kRows[] = {
     {"design values out of range, fine mapping",
      "[Settings]\r\nMapping=fine\r\nResolution=5\r\nPeriod=3\r\n"
      "[HorisontalAxis]\r\nxChannel=40\r\nxReverse=1\r\nxCenterPosition=12\r\n"
-     "xSensitivityPosition=3\r\nxControllerID=4\r\n"
+     "xSensitivityPosition=3\r\nxControllerID=2\r\n"
      "[VerticalAxis]\r\nyChannel=0\r\nyStop=1\r\nyControllerID=9\r\n"
      "[Button1]\r\nb1ControllerID=2\r\nb1Channel=300\r\n"
      "[Button2]\r\nb2ControllerID=0\r\nb2Channel=17\r\n"
@@ -91,7 +91,7 @@ protected:
     }
 
     QString profile(const Row& row) const {
-        return definitions() +
+        return scriptDefinitions() +
                QStringLiteral("[Settings]\r\nOutput=%1\r\n")
                    .arg(QString::fromStdString(probe_.portFullName())) +
                QString::fromLatin1(row.settings);

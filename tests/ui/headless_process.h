@@ -14,10 +14,13 @@
 
 class Headless {
 public:
-    explicit Headless(const QString& program, const QStringList& args) {
+    // `jackServer`, when given, is the JACK server it uses in place of the tests' own.
+    explicit Headless(const QString& program, const QStringList& args,
+                      const QString& jackServer = {}) {
         process_.setProgram(program);
         process_.setArguments(args);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!jackServer.isEmpty()) env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), jackServer);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));

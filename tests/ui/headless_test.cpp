@@ -116,3 +116,42 @@ TEST_F(HeadlessTest, TheProgramRunsWithoutADisplayAndEndsOnSigint) {
     EXPECT_EQ(h.endWith(SIGINT), 0) << h.log().toStdString();
     EXPECT_EQ(bytesOf(path_), saved);
 }
+
+// Started before its JACK server, headless says so and waits; once the server runs, the
+// remembered output opens, whether a destination that appears with it or the built-in synth,
+// whose first open failed for want of audio.
+TEST_F(HeadlessTest, StartedBeforeTheJackServerItWaitsForItAndOpensTheOutputThen) {
+    const std::string server = "korvane-late-" + std::to_string(getpid());
+    const QString probeName = QStringLiteral("kl%1:in").arg(getpid());
+    struct Case {
+        QString output;
+        QString toldAtStart;
+    } const cases[] = {
+        {probeName, QStringLiteral("output \"%1\" is not there and the JACK server is not running; "
+                                   "waiting")
+                        .arg(probeName)},
+        {QStringLiteral("Korvane synth"),
+         QStringLiteral("output \"Korvane synth\" could not be opened: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        write(profileFor(c.output));
+        Headless h(QStringLiteral(KORVANE_HEADLESS_HARNESS), {QStringLiteral("--profile"), path_},
+                   QString::fromStdString(server));
+        ASSERT_TRUE(h.started());
+        ASSERT_TRUE(h.saidOnStderr(c.toldAtStart)) << h.log().toStdString();
+        EXPECT_FALSE(h.log().contains(QStringLiteral("\"None\""))) << h.log().toStdString();
+
+        korvane::test::JackServerProcess jack(server);
+        ASSERT_TRUE(jack.start());
+        // The destination is a client of that server.
+        const QByteArray tests = qgetenv("JACK_DEFAULT_SERVER");
+        qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(server));
+        korvane::test::JackMidiProbe probe("in", "kl" + std::to_string(getpid()));
+        ASSERT_TRUE(probe.open());
+        qputenv("JACK_DEFAULT_SERVER", tests);
+        ASSERT_TRUE(h.saidOnStderr(QStringLiteral("output \"%1\" connected").arg(c.output), 20000))
+            << h.log().toStdString();
+        EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
+    }
+}
