@@ -7,8 +7,8 @@
 // the capture layer has taken it. Arguments: --profile FILE.
 #include "../devices/virtual_gamepad.h"
 #include "devices/virtual_joystick.h"
-#include "ui/headless.h"
-#include "ui/signal_close.h"
+#include "app/headless.h"
+#include "app/signal_close.h"
 
 #include "devices/joystick_service.h"
 

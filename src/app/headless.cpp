@@ -1,4 +1,4 @@
-#include "ui/headless.h"
+#include "app/headless.h"
 
 #include "core/records.h"
 #include "devices/joystick_service.h"
@@ -7,7 +7,7 @@
 #include "player/player.h"
 #include "settings/ini_location.h"
 #include "settings/profile.h"
-#include "ui/signal_close.h"
+#include "app/signal_close.h"
 
 #include <QCoreApplication>
 #include <QTimer>

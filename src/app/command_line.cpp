@@ -1,5 +1,5 @@
 // The options are one table: a row per option and the mode it selects.
-#include "ui/command_line.h"
+#include "app/command_line.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
