@@ -7,9 +7,14 @@
 // "session"; when the server dies its session is kept, untouched, for the rest of the run
 // (libjack must not clean up after a server that is gone), and a new one is opened when the
 // server is back (retry()).
+//
+// Its parts: the sessions (midi_jack_session.cpp), what it asks of the graph
+// (midi_jack_graph.cpp), what the server tells it (midi_jack_events.cpp), its own ports and the
+// process callback (midi_jack_client.cpp), and each output port's delivery in a cycle
+// (midi_jack_slot.h).
 #pragma once
 
-#include "midi_ring.h"
+#include "midi_jack_slot.h"
 #include "midi_wake.h"
 
 #include <jack/types.h>
@@ -25,29 +30,6 @@
 #include <vector>
 
 inline constexpr const char* kJackClientName = "Korvane";
-
-// One of our ports as the process callback sees it. The GUI thread fills it before `active`
-// and only empties it after `active` is false and the callback is not inside it.
-struct JackPortSlot {
-    enum Mode : int {
-        Hold,    // connection coming into effect: keep the messages
-        Deliver, // write the messages; if the port has lost every connection, drop and report
-        Lost,    // no connection: drop (counted) what is still in the ring
-        Free,    // write whatever there is, connected or not (the virtual port)
-    };
-    std::atomic<bool> active{false};
-    jack_port_t* port = nullptr;
-    std::unique_ptr<MidiRing> ring;
-    std::atomic<int> mode{Lost};
-    std::atomic<uint64_t> delivered{0};
-    std::atomic<uint64_t> dropped{0};
-    // Messages before this stream position are for a connection that is gone: never sent.
-    std::atomic<std::size_t> staleBefore{0};
-    // Process thread only.
-    int lastMode = Lost;
-    unsigned connectedCycles = 0;
-    unsigned unconnectedCycles = 0;
-};
 
 // Audio that our client plays (the built-in synth): the process callback has it fill the two
 // buffers of our audio ports every cycle. render() runs on JACK's process thread.
@@ -68,11 +50,6 @@ struct JackConnectionEvent {
 class JackClient {
 public:
     static constexpr std::size_t kMaxPorts = 8;
-    // Cycles a new connection must have been seen in effect before held messages go out.
-    static constexpr unsigned kSettleCycles = 2;
-    // Cycles a delivering port must have been seen without connections before it counts as
-    // having lost them.
-    static constexpr unsigned kLostCycles = 2;
 
     explicit JackClient(MidiWake& wake) : wake_(wake) {}
     ~JackClient();

@@ -13,6 +13,7 @@ bool JackOutputPort::attach() {
     connections_.clear();
     toDestination_ = false;
     awaitingDestination_ = true;
+    connectRefused_ = false;
     disconnectedOutside_ = false;
     linkPending_ = false;
     if (slot_ == nullptr) {
@@ -152,19 +153,27 @@ bool JackOutputPort::follow(const JackClient::Events& events) {
             linkPending_ = false;
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
+            connectRefused_ = false;
             judgeAt_.reset();
         } else if (judgeAt_ && std::chrono::steady_clock::now() >= *judgeAt_) {
             disconnectedOutside_ = true;
             judgeAt_.reset();
         }
-        if (identity != 0 && awaitingDestination_ && !toDestination_) {
-            awaitingDestination_ = false;
+        // Most JACK programs register their ports before they activate their client, and jackd
+        // refuses to connect to a client that is not active yet; it tells of the client's ports
+        // again when it activates. So a refused connect is tried again on the next graph change.
+        const bool graphChanged = events.graphChanged || !events.connections.empty();
+        if (identity != 0 && awaitingDestination_ && !toDestination_ &&
+            (!connectRefused_ || graphChanged)) {
             destinationIdentity_ = identity;
             if (client_.connect(ownName_, destination_)) {
+                awaitingDestination_ = false;
+                connectRefused_ = false;
                 toDestination_ = true;
                 linkPending_ = !client_.isConnected(ownName_, destination_);
                 slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
             } else {
+                connectRefused_ = true;
                 lastError_ = client_.lastError();
             }
         }

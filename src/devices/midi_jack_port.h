@@ -57,6 +57,7 @@ private:
     std::string ownName_;
     bool toDestination_ = false;      // our connection to the destination stands
     bool awaitingDestination_ = true; // connect as soon as the destination is there
+    bool connectRefused_ = false;     // ... and the last try was refused: again on a graph change
     bool linkPending_ = false;        // we connected; the graph has not reported it yet
     bool disconnectedOutside_ = false;
     uint64_t destinationIdentity_ = 0; // of the destination port we connected to

@@ -1,5 +1,6 @@
 // The multimedia services the program relies on: MIDI output devices and joystick capture.
-// Backed by RtMidi (ALSA sequencer, JACK) and SDL2. No exception leaves these functions.
+// Backed by RtMidi (the ALSA sequencer), libjack (JACK) and SDL2. No exception leaves these
+// functions.
 #pragma once
 
 #include <cstdint>

@@ -165,6 +165,33 @@ TEST_F(MidiJackFollow, TheFirstMessageAfterEveryReconnectArrives) {
     }
 }
 
+// Most JACK programs register their ports before they activate their client, and jackd refuses
+// to connect to a client that is not active yet: the layer sees the port come back, its first
+// connect is refused, and the destination must still be connected once it has activated.
+TEST_F(MidiJackFollow, ADestinationThatActivatesAfterRegisteringItsPortIsConnectedEveryTime) {
+    open();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        probe.close();
+        ASSERT_TRUE(eventually([&] { return !midiDiagnostics().connected; }));
+        ASSERT_TRUE(probe.openInactive());
+        // The layer sees the port of the inactive client and handles that once more, as the
+        // event loop would: its connect is refused.
+        ASSERT_TRUE(eventually([&] { return findDevice(probe.portFullName()).has_value(); }));
+        midiProcessEvents();
+        ASSERT_FALSE(midiDiagnostics().connected) << "the destination is not active yet";
+        ASSERT_EQ(probe.connectionCount(), 0);
+
+        ASSERT_TRUE(probe.activate());
+        probe.clear();
+        const uint8_t note = static_cast<uint8_t>(round);
+        ASSERT_TRUE(eventually([&] { return send(pack(0x92, note, 1)) == 0; })) << layerState();
+        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        EXPECT_EQ(probe.messages().front(), (Bytes{0x92, note, 1}));
+        EXPECT_EQ(probe.connections(), std::vector<std::string>{kOurPort});
+    }
+}
+
 // PipeWire reports the removal of the connection of an earlier open after the next open has
 // connected the same two ports again: a late report must not take down the connection that
 // stands. The port is driven by hand here, so that the report comes exactly then.

@@ -103,6 +103,11 @@ JackMidiProbe::~JackMidiProbe() {
 
 bool JackMidiProbe::open() {
     if (isOpen()) return true;
+    return openInactive() && activate();
+}
+
+bool JackMidiProbe::openInactive() {
+    if (isOpen()) return false;
     Impl& d = *impl_;
     d.client = openClient(d.clientName.c_str(), {});
     if (d.client == nullptr) return false;
@@ -111,8 +116,17 @@ bool JackMidiProbe::open() {
     if (d.ring != nullptr) std::memset(d.ring->buf, 0, d.ring->size);
     d.port = jack_port_register(d.client, d.portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                 JackPortIsInput, 0);
-    if (d.port == nullptr || jack_set_process_callback(d.client, &Impl::process, &d) != 0 ||
-        jack_activate(d.client) != 0) {
+    if (d.ring == nullptr || d.port == nullptr ||
+        jack_set_process_callback(d.client, &Impl::process, &d) != 0) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool JackMidiProbe::activate() {
+    if (!isOpen()) return false;
+    if (jack_activate(impl_->client) != 0) {
         close();
         return false;
     }

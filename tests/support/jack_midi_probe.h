@@ -3,7 +3,9 @@
 // JackMidiProbe: a JACK client of the test with one MIDI input port. It records the bytes of
 // every event that reaches the port (and when it got them), and lets a test wait for a number
 // of events with a timeout. Closing it removes the port (the destination "vanishes"); opening
-// it again brings a port of the same name back.
+// it again brings a port of the same name back. openInactive() and activate() do the two halves
+// of open(), as most JACK programs do them: the port is registered first, the client activated
+// after.
 //
 // JackServerProcess: a private jackd (dummy driver) that a test starts and stops itself, for
 // tests that need the server to go away.
@@ -33,7 +35,11 @@ public:
     JackMidiProbe(const JackMidiProbe&) = delete;
     JackMidiProbe& operator=(const JackMidiProbe&) = delete;
 
-    bool open();  // false when no server runs or the port cannot be made
+    bool open(); // false when no server runs or the port cannot be made
+    // The client with its port, not yet active: other clients see the port, but jackd refuses
+    // to connect to it until activate().
+    bool openInactive();
+    bool activate();
     void close(); // the port and the client go away
     bool isOpen() const;
     std::string portFullName() const; // "client:port", as other clients see it
