@@ -1,11 +1,11 @@
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 
-#include "radiogroup.h"
 #include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 #include "ui/widgets/wheel_guard.h"
 #include "workshop.h"

@@ -1,7 +1,6 @@
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 
-#include "radiogroup.h"
 #include "settings/device_settings.h"
 #include "settings/extra_settings.h"
 #include "settings/ini_location.h"
@@ -10,6 +9,7 @@
 #include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
+#include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 // Each command is answered with "ok <command>" (or "failed <command>") on standard output once
 // the capture layer has taken it. Arguments: --profile FILE.
 #include "../devices/virtual_gamepad.h"
-#include "devices/virtual_joystick.h"
 #include "app/headless.h"
 #include "app/signal_close.h"
+#include "devices/virtual_joystick.h"
 
 #include "devices/joystick_service.h"
 

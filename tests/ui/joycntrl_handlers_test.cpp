@@ -5,9 +5,9 @@
 
 #include "core/translation.h"
 
-#include "ui/radiogroup.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/biswitch.h"
+#include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 
 #include <QCheckBox>

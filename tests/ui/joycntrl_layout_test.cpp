@@ -2,8 +2,8 @@
 // the tab order and the first focus.
 #include "joycntrl_fixture.h"
 
-#include "ui/radiogroup.h"
 #include "ui/widgets/biswitch.h"
+#include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 
 #include <QCheckBox>

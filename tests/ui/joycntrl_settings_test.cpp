@@ -2,7 +2,7 @@
 // back from the controls at close.
 #include "joycntrl_fixture.h"
 
-#include "ui/radiogroup.h"
+#include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 
 #include <QCheckBox>
