@@ -80,6 +80,8 @@ void TJoyCntrl::SetupOutputs() {
         QString label = entryLabel(e);
         if (choice && e.name == chosen && state == RememberedOutput::State::Gone)
             label += QStringLiteral(" (gone)");
+        else if (choice && e.name == chosen && state == RememberedOutput::State::Waiting)
+            label += QStringLiteral(" (waiting)"); // listed, but its open failed
         entries.emplace_back(label, QString::fromStdString(e.name));
     }
     int selected = 0;

@@ -56,4 +56,19 @@ TEST_F(JoyCntrlSynth, WithNoAudioOutputTheOpenFailsWithItsTextAndTheListShowsNon
     expectFailedOpen(w, SYNTHERR_NOAUDIO, "found no audio output");
 }
 
+// The synth remembered in the profile, at a start with no audio: its failure is told once, and
+// it stays chosen, marked, to be opened when the outputs change.
+TEST_F(JoyCntrlSynth, ARememberedSynthThatCannotOpenStaysChosenAndWaited) {
+    setenv("JACK_DEFAULT_SERVER", "korvane-no-such-server", 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    writeProfile(definitions() + QStringLiteral("[Settings]\r\nOutput=Korvane synth\r\n"));
+    TJoyCntrl& w = open();
+    if (midiDiagnostics().jackLive) GTEST_SKIP() << "the MIDI layer is on a JACK server";
+    if (w.hMidiOut() != 0) GTEST_SKIP() << "this machine has an audio output";
+    ASSERT_EQ(boxes_->boxes.size(), 1u);
+    EXPECT_EQ(boxes_->boxes.front().text.toStdString(), layerText(SYNTHERR_NOAUDIO));
+    EXPECT_EQ(w.outputChoice().chosen(), "Korvane synth");
+    EXPECT_EQ(w.OutPuts->currentText(), QStringLiteral("Korvane synth \u2014 built-in (waiting)"));
+}
+
 } // namespace
