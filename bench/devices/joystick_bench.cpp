@@ -1,10 +1,10 @@
 // Joystick capture figures on an SDL virtual joystick: the latency from a change of the stick to
 // the message handled on the receiver's thread, and the CPU time and wakeups of a still stick.
 // Run: korvane_bench_joystick [seconds for each idle figure, default 10]
-#include "devices/joymessage.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joymessage.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/mmsystem.h"
-#include "devices/virtual_joystick.h"
+#include "virtual_joystick.h"
 
 #include <QCoreApplication>
 #include <QObject>

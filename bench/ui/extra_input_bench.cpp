@@ -9,8 +9,8 @@
 // Run: korvane_bench_window_extra [events per figure, default 20000]
 #include "core/extra_inputs.h"
 #include "core/records.h"
-#include "devices/joymessage.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joymessage.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "ui/workshop.h"

@@ -7,8 +7,8 @@
 //     and the queue's length is sampled (it must not grow).
 // Run: korvane_bench_window [events for the first figure, default 200000] [rate, default 200000]
 #include "core/records.h"
-#include "devices/joymessage.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joymessage.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "window_bench_rig.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #ifndef KORVANE_VERSION
-#define KORVANE_VERSION "0"
+#error "KORVANE_VERSION is set by the build"
 #endif
 
 namespace {

@@ -1,13 +1,13 @@
 #include "app/headless.h"
 
+#include "app/signal_close.h"
 #include "core/records.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/midi_layer.h"
 #include "player/player.h"
 #include "settings/ini_location.h"
 #include "settings/profile.h"
-#include "app/signal_close.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,12 +1,12 @@
 // Korvane: a joystick or gamepad as a MIDI controller.
-#include "devices/joystick_service.h"
-#include "devices/midi_layer.h"
-#include "settings/profile_check.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/headless.h"
-#include "ui/joycntrl.h"
 #include "app/signal_close.h"
+#include "devices/joystick/joystick_service.h"
+#include "devices/midi_layer.h"
+#include "settings/profile_check.h"
+#include "ui/joycntrl.h"
 #include "ui/widgets/aboutbox.h"
 #include "ui/widgets/icons.h"
 

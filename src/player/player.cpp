@@ -1,7 +1,7 @@
 #include "player.h"
 
 #include "core/translation.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/midi_layer.h"
 #include "settings/definitions.h"

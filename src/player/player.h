@@ -8,8 +8,8 @@
 #include "core/definition_parser.h"
 #include "core/design_inputs.h"
 #include "core/extra_inputs.h"
-#include "devices/joymessage.h"
-#include "devices/joystick_watch.h"
+#include "devices/joystick/joymessage.h"
+#include "devices/joystick/joystick_watch.h"
 #include "devices/remembered_output.h"
 #include "settings/player_settings.h"
 

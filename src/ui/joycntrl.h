@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/design_inputs.h"
-#include "devices/joymessage.h"
+#include "devices/joystick/joymessage.h"
 #include "devices/mmsystem.h"
 #include "player/player.h"
 

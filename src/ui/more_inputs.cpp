@@ -1,6 +1,6 @@
 #include "more_inputs.h"
 
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
 #include "ui/widgets/wheel_guard.h"
 #include "workshop.h"

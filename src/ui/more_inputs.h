@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/extra_inputs.h"
-#include "devices/joystick_inputs.h"
+#include "devices/joystick/joystick_inputs.h"
 
 #include <QString>
 #include <QWidget>

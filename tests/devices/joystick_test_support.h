@@ -2,10 +2,10 @@
 // fixture that starts each test with a fresh joystick service and no joystick.
 #pragma once
 
-#include "devices/joymessage.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joymessage.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/mmsystem.h"
-#include "devices/virtual_joystick.h"
+#include "virtual_joystick.h"
 
 #include <QCoreApplication>
 #include <QObject>

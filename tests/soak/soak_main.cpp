@@ -6,13 +6,13 @@
 // sustain is left on after the close, that memory does not grow, and that nothing hangs.
 //   korvane_soak SINK [--events N] [--cycles N] [--sink-restarts N] [--server-restarts N]
 #include "core/records.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
-#include "devices/virtual_joystick.h"
 #include "jack_midi_probe.h"
 #include "ui/joycntrl.h"
 #include "ui/widgets/biswitch.h"
+#include "virtual_joystick.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 #include "joycntrl_fixture.h"
 
 #include "../devices/midi_test_util.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/midi_handle_output.h"
 #include "devices/mmsystem.h"
-#include "devices/virtual_joystick.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
 #include "ui/widgets/biswitch.h"
+#include "virtual_joystick.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -3,14 +3,14 @@
 // fine mapping, the More inputs window's picks, their sections saved and loaded, unplug and stop.
 #include "joycntrl_fixture.h"
 
-#include "../devices/virtual_gamepad.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/workshop.h"
+#include "virtual_gamepad.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The end-to-end window tests: one QApplication on the offscreen platform, and the joystick
 // service ended before it goes.
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 // profile: the window on the JACK server of the tests with clients that come and go.
 #include "e2e_fixture.h"
 
-#include "../devices/virtual_gamepad.h"
 #include "devices/remembered_output.h"
+#include "virtual_gamepad.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The window and headless play alike: one table of profiles, each played through the window and
 // through headless (the harness runs the program's own runHeadless) from the same gamepad
 // script, the bytes at the test's JACK client compared whole, up to the reset that ends each.
-#include "../devices/virtual_gamepad.h"
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 #include "headless_process.h"
 #include "jack_midi_probe.h"
 #include "joycntrl_fixture.h"
 #include "ui/widgets/biswitch.h"
+#include "virtual_gamepad.h"
 
 #include <QCoreApplication>
 #include <QTest>

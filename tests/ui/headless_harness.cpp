@@ -5,12 +5,12 @@
 //                                                     (V in SDL's units)
 // Each command is answered with "ok <command>" (or "failed <command>") on standard output once
 // the capture layer has taken it. Arguments: --profile FILE.
-#include "../devices/virtual_gamepad.h"
 #include "app/headless.h"
 #include "app/signal_close.h"
-#include "devices/virtual_joystick.h"
+#include "virtual_gamepad.h"
+#include "virtual_joystick.h"
 
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

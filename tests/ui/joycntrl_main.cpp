@@ -1,5 +1,5 @@
 // The window tests run in one QApplication on the offscreen platform.
-#include "devices/joystick_service.h"
+#include "devices/joystick/joystick_service.h"
 
 #include <QApplication>
 

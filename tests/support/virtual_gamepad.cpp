@@ -1,6 +1,6 @@
 #include "virtual_gamepad.h"
 
-#include "devices/joystick_thread.h"
+#include "devices/joystick/joystick_thread.h"
 
 VirtualGamepad::VirtualGamepad(const GamepadShape& shape) {
     joystick::call([&](JoystickEngine&) {

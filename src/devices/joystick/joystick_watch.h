@@ -3,7 +3,7 @@
 // The window and the headless player both capture through it. GUI thread only.
 #pragma once
 
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <functional>
 #include <string>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/joy_input.h"
+#include "devices/mmsystem.h"
 #include "joystick_service.h"
 #include "joystick_thread.h"
-#include "mmsystem.h"
 
 #include <SDL.h>
 

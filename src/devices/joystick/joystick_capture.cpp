@@ -1,9 +1,9 @@
 // joySetCapture, joySetThreshold, joyReleaseCapture: the window thread's side. The work itself
 // runs on the joystick thread (joystick_engine.cpp); these calls wait for its answer.
+#include "devices/mmsystem.h"
 #include "joystick_engine.h"
 #include "joystick_service.h"
 #include "joystick_thread.h"
-#include "mmsystem.h"
 
 #include <QObject>
 

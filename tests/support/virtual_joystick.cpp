@@ -1,6 +1,6 @@
 #include "virtual_joystick.h"
 
-#include "joystick_thread.h"
+#include "devices/joystick/joystick_thread.h"
 
 #include <SDL.h>
 
