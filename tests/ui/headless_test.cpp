@@ -121,7 +121,8 @@ TEST_F(HeadlessTest, TheProgramRunsWithoutADisplayAndEndsOnSigint) {
 // remembered output opens, whether a destination that appears with it or the built-in synth,
 // whose first open failed for want of audio.
 TEST_F(HeadlessTest, StartedBeforeTheJackServerItWaitsForItAndOpensTheOutputThen) {
-    const std::string server = "korvane-late-" + std::to_string(getpid());
+    // Named after the tests' own server, so a rerun takes the same place in JACK's table.
+    const std::string server = qgetenv("JACK_DEFAULT_SERVER").toStdString() + "-late";
     const QString probeName = QStringLiteral("kl%1:in").arg(getpid());
     struct Case {
         QString output;
