@@ -49,6 +49,7 @@ JackPortSlot* JackClient::addPort(const std::string& portName, std::string& full
             return nullptr;
         }
         slot->ring = std::make_unique<MidiRing>(jackRingCapacity(bufferSize(), sampleRate()));
+        slot->registered.store(true, std::memory_order_release);
     }
     fullName = jack_port_name(slot->port);
     slot->reset();
@@ -139,9 +140,12 @@ int JackClient::onProcess(jack_nframes_t frames, void* p) {
     s->inProcess.store(true, std::memory_order_seq_cst);
     bool wake = false;
     for (auto& slot : s->slots) {
-        if (!slot.active.load(std::memory_order_seq_cst)) continue;
+        if (!slot.registered.load(std::memory_order_acquire)) continue;
+        // JACK keeps an output buffer's events from one cycle to the next: a port that is not
+        // cleared in a cycle sends its last cycle's events again to whatever still reads it.
         void* buffer = jack_port_get_buffer(slot.port, frames);
         jack_midi_clear_buffer(buffer);
+        if (!slot.active.load(std::memory_order_seq_cst)) continue;
         const JackSlotBuffer out{buffer, &writeEvent, s->messagesPerCycle};
         if (slot.runCycle(jack_port_connected(slot.port) > 0, out)) wake = true;
     }

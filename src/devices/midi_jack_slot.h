@@ -38,6 +38,9 @@ struct JackPortSlot {
     static constexpr unsigned kLostCycles = 2;
 
     std::atomic<bool> active{false};
+    // The port is registered (set once, after `port`): the process callback clears its buffer in
+    // every cycle from then on, active or not.
+    std::atomic<bool> registered{false};
     jack_port_t* port = nullptr;
     std::unique_ptr<MidiRing> ring;
     std::atomic<int> mode{Lost};

@@ -328,3 +328,31 @@ TEST_F(MidiJackFollow, ACloseRunWhileAFailedResetIsToldFindsNothingLeftToClose) 
 }
 
 } // namespace
+
+namespace {
+
+// JACK keeps an output buffer's events from one cycle to the next: a port of ours that stays
+// registered after a close sends nothing again, however long a destination stays connected to
+// it and however many cycles run.
+TEST_F(MidiJackFollow, AClosedOutputSendsNothingAgainToADestinationStillConnected) {
+    open();
+    ASSERT_EQ(send(pack(0x90, 60, 100)), 0u);
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_EQ(midiOutReset(handle), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+    handle = 0;
+    const Bytes lastOfTheReset{0xBF, 0x7B, 0x00};
+    ASSERT_TRUE(eventually([&] {
+        const auto m = probe.messages();
+        return !m.empty() && m.back() == lastOfTheReset;
+    }));
+    const auto sent = probe.messages();
+    // A patchbay connects the idle port again: its buffer of the reset's last cycle must not
+    // reach the destination.
+    ASSERT_TRUE(probe.connectFrom(kOurPort));
+    const uint64_t cycles = probe.cycles();
+    ASSERT_TRUE(eventually([&] { return probe.cycles() >= cycles + 16; }));
+    EXPECT_EQ(probe.messages(), sent);
+}
+
+} // namespace

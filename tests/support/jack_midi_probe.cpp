@@ -5,6 +5,7 @@
 #include <jack/ringbuffer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -53,8 +54,11 @@ struct JackMidiProbe::Impl {
     std::mutex mutex;
     std::vector<ProbeEvent> events;
 
+    std::atomic<uint64_t> cycles{0};
+
     static int process(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<Impl*>(arg);
+        self->cycles.fetch_add(1, std::memory_order_relaxed);
         void* buffer = jack_port_get_buffer(self->port, frames);
         const uint32_t n = jack_midi_get_event_count(buffer);
         if (n == 0) return 0;
@@ -94,6 +98,10 @@ JackMidiProbe::JackMidiProbe(std::string portName, std::string clientName)
     impl_->portName = std::move(portName);
     impl_->clientName = std::move(clientName);
     sem_init(&impl_->arrived, 0, 0);
+}
+
+uint64_t JackMidiProbe::cycles() const {
+    return impl_->cycles.load(std::memory_order_relaxed);
 }
 
 JackMidiProbe::~JackMidiProbe() {

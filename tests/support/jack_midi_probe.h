@@ -55,6 +55,9 @@ public:
     int connectionCount() const;
     std::vector<std::string> connections() const;
 
+    // The cycles our client has run since it was made.
+    uint64_t cycles() const;
+
     // Waits until at least `count` events have been recorded since the last clear().
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout);
     std::vector<ProbeEvent> events();
