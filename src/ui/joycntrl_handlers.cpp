@@ -11,6 +11,7 @@
 #include "ui/widgets/helpviewer.h"
 #include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
+#include "workshop.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -151,5 +152,10 @@ void TJoyCntrl::Close() {
     }
 }
 
-// The player stops capture and resets and closes the output when it goes with the window.
-TJoyCntrl::~TJoyCntrl() = default;
+TJoyCntrl::~TJoyCntrl() {
+    // The further windows go while the player they show is still there (the monitor takes its
+    // tap out of the output path); then the player stops capture and resets and closes the
+    // output.
+    delete workshop_;
+    workshop_ = nullptr;
+}
