@@ -3,6 +3,7 @@
 #include "app/display_check.h"
 #include "app/headless.h"
 #include "app/signal_close.h"
+#include "app/window_gone.h"
 #include "devices/joystick/joystick_service.h"
 #include "devices/midi_layer.h"
 #include "settings/profile_check.h"
@@ -62,16 +63,20 @@ int main(int argc, char** argv) {
         AboutBox->hide();
         JoyCntrl.setAboutBox(AboutBox);
 
-        // A signal closes the window as the window manager would, with no box to answer.
+        // A signal, or the window destroyed from outside, closes the window as the window
+        // manager would, with no box to answer.
         bool closing = false;
-        signal_close::watch(&JoyCntrl, [&JoyCntrl, &closing](int) {
+        const auto closeUnattended = [&JoyCntrl, &closing] {
             if (closing) return;
             closing = true;
             while (QWidget* modal = QApplication::activeModalWidget())
                 if (!modal->close()) break;
             JoyCntrl.closeUnattended();
             QApplication::quit();
-        });
+        };
+        signal_close::watch(&JoyCntrl, [closeUnattended](int) { closeUnattended(); });
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+            watchWindowGone(&JoyCntrl, JoyCntrl.winId(), closeUnattended);
 
         rc = QApplication::exec();
         // Nothing owns the box, so it goes here, while the window it refers to still exists.

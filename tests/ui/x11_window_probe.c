@@ -4,6 +4,7 @@
  *                                                  top-level window whose WM_NAME is NAME
  *   x11_window_probe shot ID FILE.ppm TIMEOUT_S     saves its contents once it is painted
  *   x11_window_probe close ID                       sends it WM_DELETE_WINDOW
+ *   x11_window_probe destroy ID                     destroys it, as xdotool windowclose does
  *
  * The display is taken from DISPLAY. Exit status 0 on success, 1 on failure, 2 on misuse.
  * No window manager runs under Xvfb, so the program's window is a child of the root. */
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
         rc = shot(d, (Window)strtoul(argv[2], NULL, 10), argv[3], atof(argv[4]));
     else if (strcmp(argv[1], "close") == 0 && argc == 3)
         rc = close_window(d, (Window)strtoul(argv[2], NULL, 10));
+    else if (strcmp(argv[1], "destroy") == 0 && argc == 3) {
+        XDestroyWindow(d, (Window)strtoul(argv[2], NULL, 10));
+        XSync(d, False);
+        rc = 0;
+    }
     XCloseDisplay(d);
     return rc;
 }

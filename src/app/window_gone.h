@@ -1,0 +1,14 @@
+// A window destroyed from outside (xdotool windowclose, a killed window manager's cleanup):
+// X tells its client with DestroyNotify, which Qt does not act on; the program ends as on a
+// close instead of running on without a window.
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QObject;
+
+// While `context` lives, `gone` runs once the X window `window` has been destroyed. Does
+// nothing where the program is not on X.
+void watchWindowGone(QObject* context, quintptr window, std::function<void()> gone);

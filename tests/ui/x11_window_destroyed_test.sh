@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The program's window destroyed from outside (XDestroyWindow, as xdotool windowclose does) on a
+# private Xvfb server: the program ends as on a close, exit status 0, its settings saved.
+#
+#   x11_window_destroyed_test.sh KORVANE PROBE
+set -uo pipefail
+
+korvane=$1 probe=$2
+skip=77
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/x11_session.sh"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit $skip; }
+
+work=$(mktemp -d)
+xvfb_pid= app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+start_xvfb
+
+# A resolution below the spin control's least: the window keeps 10, which the close saves.
+printf '[Controllers]\r\n1=SLIDER Modulation B 0 T 127 176 1 L\r\n[Settings]\r\nResolution=5\r\n' \
+    >"$work/korvane.ini"
+env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=xcb JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR="$work" \
+    "$korvane" --profile "$work/korvane.ini" >"$work/korvane.log" 2>&1 &
+app_pid=$!
+
+found=$("$probe" find Korvane 60) || fail "no window: $(cat "$work/korvane.log")"
+read -r window _ <<<"$found"
+"$probe" destroy "$window" || fail "the window could not be destroyed"
+timeout 30 tail --pid="$app_pid" -f /dev/null
+kill -0 "$app_pid" 2>/dev/null && fail "the program runs on without its window"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/korvane.log")"
+grep -q '^Resolution=10' "$work/korvane.ini" || fail "not saved: $(cat "$work/korvane.ini")"
+echo "PASS"
