@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$root/build" -j "$(nproc)" \
     --target korvane_bench_core korvane_bench_monitor korvane_bench_midi korvane_bench_midi_reconnect korvane_bench_joystick \
-    korvane_bench_profile korvane_bench_synth korvane_bench_window korvane_bench_window_extra
+    korvane_bench_profile korvane_bench_synth korvane_bench_window korvane_bench_window_extra \
+    korvane_bench_window_profile
 echo "== translation (one movement event, one button event)"
 "$root/build/bench/core/korvane_bench_core"
 echo "== MIDI monitor: what its tap adds per message"
@@ -25,6 +26,8 @@ echo "== window: GUI-thread time per joystick event, sustained event rate"
 "$root/build/bench/ui/korvane_bench_window"
 echo "== window: GUI-thread time per event of a gamepad's further axes and buttons"
 "$root/build/bench/ui/korvane_bench_window_extra"
+echo "== window: start and close on a default, a 1 MB and a 50 MB profile"
+"$root/build/bench/ui/korvane_bench_window_profile"
 echo "== start-up beside a minimal Qt window: first frame and whole run, with and without JACK"
 cmake --build "$root/build" -j "$(nproc)" \
     --target korvane korvane_first_frame_driver korvane_bench_minimal_window

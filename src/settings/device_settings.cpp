@@ -2,15 +2,15 @@
 
 namespace {
 
-std::string readString(const Profile& profile, const char* key) {
+std::string readString(const ProfileValues& profile, const char* key) {
     char value[1024];
-    profile.ReadIniString("Settings", key, "", value, sizeof value);
+    readIniString(profile, "Settings", key, "", value, sizeof value);
     return value;
 }
 
 } // namespace
 
-DeviceSettings loadDeviceSettings(const Profile& profile) {
+DeviceSettings loadDeviceSettings(const ProfileValues& profile) {
     DeviceSettings s;
     if (std::string output = readString(profile, "Output"); !output.empty())
         s.Output = std::move(output);
@@ -18,12 +18,14 @@ DeviceSettings loadDeviceSettings(const Profile& profile) {
     return s;
 }
 
-SaveResult saveOutputSetting(Profile& profile, const std::string& output) {
+std::vector<ProfileEntry> outputSettingEntries(const ProfileValues& current,
+                                               const std::string& output) {
     const std::string value = output.empty() ? std::string("None") : output;
-    if (loadDeviceSettings(profile).Output == value) {
-        SaveResult unchanged;
-        unchanged.path = profile.path();
-        return unchanged;
-    }
-    return profile.writeValues({{"Settings", "Output", value}});
+    if (loadDeviceSettings(current).Output == value) return {};
+    return {{"Settings", "Output", value}};
+}
+
+SaveResult saveOutputSetting(Profile& profile, const std::string& output) {
+    return profile.update(
+        [&](const ProfileValues& current) { return outputSettingEntries(current, output); });
 }

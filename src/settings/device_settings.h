@@ -5,6 +5,7 @@
 #include "profile.h"
 
 #include <string>
+#include <vector>
 
 struct DeviceSettings {
     // The output's name as the list knows it, "None" for none; "None" when the key is absent or
@@ -14,8 +15,12 @@ struct DeviceSettings {
     std::string Joystick;
 };
 
-DeviceSettings loadDeviceSettings(const Profile& profile);
+DeviceSettings loadDeviceSettings(const ProfileValues& profile);
 
-// Writes Output only when the file would read back something else, so a profile without the
-// key that stays at "None" keeps every byte.
+// What saving the output writes: Output, only when the file would read back something else, so
+// a profile without the key that stays at "None" keeps every byte. An empty name is "None".
+std::vector<ProfileEntry> outputSettingEntries(const ProfileValues& current,
+                                               const std::string& output);
+
+// Writes those entries (nothing when there are none).
 SaveResult saveOutputSetting(Profile& profile, const std::string& output);

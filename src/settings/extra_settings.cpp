@@ -1,9 +1,5 @@
 #include "extra_settings.h"
 
-#include "file_replace.h"
-#include "ini_document.h"
-
-#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -51,31 +47,6 @@ int controllerIndex(uint8_t id) {
     return id == kNoDefinition ? -1 : id;
 }
 
-// The section names of a profile's bytes, in file order: lines whose first non-blank character
-// is '[' with a ']' after it, as the profile reader takes them.
-std::vector<std::string> sectionNames(std::string_view bytes) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        if (line.empty() || line.front() != '[') continue;
-        const size_t close = line.rfind(']');
-        if (close == std::string_view::npos || close == 0) continue;
-        std::string_view name = line.substr(1, close - 1);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-            name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-            name.remove_suffix(1);
-        names.emplace_back(name);
-    }
-    return names;
-}
-
 bool sameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && startsWithNoCase(a, b);
 }
@@ -116,25 +87,17 @@ std::optional<JoyInput> extraInputOfSection(std::string_view section) {
     return std::nullopt;
 }
 
-LoadedExtraSettings loadExtraSettings(const Profile& profile) {
+LoadedExtraSettings loadExtraSettings(const ProfileValues& profile) {
     LoadedExtraSettings loaded;
-    const FileRead file = readWholeFile(profile.path());
-    if (file.status != ReadStatus::Ok) return loaded;
-    const IniDocument doc(file.bytes);
-
-    if (const std::optional<std::string> mapping = doc.value("Settings", "Mapping"))
+    if (const std::optional<std::string> mapping = profile.value("Settings", "Mapping"))
         if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
 
-    for (const std::string& section : sectionNames(file.bytes)) {
+    // A name is listed once, so each input's section is the first of its name, as for any key.
+    for (const std::string& section : profile.sections()) {
         const std::optional<JoyInput> input = extraInputOfSection(section);
         if (!input) continue;
-        const bool seen =
-            std::any_of(loaded.inputs.begin(), loaded.inputs.end(),
-                        [&](const ExtraInputSettings& s) { return s.input == *input; });
-        if (seen) continue; // the first section of a name is the one read, as for any key
         auto read = [&](const char* key, int fallback) {
-            const std::optional<std::string> text = doc.value(section, key);
-            return text ? parseIniInt(*text, fallback) : static_cast<int16_t>(fallback);
+            return readIniInt(profile, section, key, fallback);
         };
         ExtraInputSettings s;
         s.input = *input;
@@ -170,18 +133,12 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
     }
 }
 
-std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const KorvaneGlobals& g) {
+std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
+                                               const KorvaneGlobals& g) {
     std::vector<ProfileEntry> out;
-    FileRead file = readWholeFile(profile.path());
-    if (file.status != ReadStatus::Ok) file.bytes.clear();
-    const IniDocument doc(file.bytes);
-    const std::vector<std::string> sections = sectionNames(file.bytes);
-    auto inFile = [&](const std::string& name) {
-        return std::any_of(sections.begin(), sections.end(),
-                           [&](const std::string& s) { return sameNoCase(s, name); });
-    };
+    auto inFile = [&](const std::string& name) { return current.hasSection(name); };
 
-    const std::optional<std::string> mapping = doc.value("Settings", "Mapping");
+    const std::optional<std::string> mapping = current.value("Settings", "Mapping");
     const bool fine = g.Mapping == AxisMapping::Fine;
     if ((mapping && sameNoCase(*mapping, "fine") != fine) || (!mapping && fine))
         out.push_back({"Settings", "Mapping", fine ? "fine" : "classic"});
@@ -191,8 +148,7 @@ std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const Kor
     auto put = [&](const std::string& section, bool existing, const char* key, int value,
                    int fallback, int (*as)(int)) {
         if (existing) {
-            const std::optional<std::string> text = doc.value(section, key);
-            const int stored = text ? parseIniInt(*text, fallback) : fallback;
+            const int stored = readIniInt(current, section, key, fallback);
             if (as(stored) == as(value)) return;
         }
         out.push_back({section, key, number(value)});
@@ -237,7 +193,6 @@ std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const Kor
 }
 
 SaveResult SaveExtraSettings(Profile& profile, const KorvaneGlobals& g) {
-    const std::vector<ProfileEntry> entries = extraSettingsEntries(profile, g);
-    if (entries.empty()) return {};
-    return profile.writeValues(entries);
+    return profile.update(
+        [&](const ProfileValues& current) { return extraSettingsEntries(current, g); });
 }

@@ -40,8 +40,8 @@ struct LoadedExtraSettings {
     std::vector<ExtraInputSettings> inputs; // in the order of their sections in the file
 };
 
-// Reads the Mapping key and every section of a further input, the file read once.
-LoadedExtraSettings loadExtraSettings(const Profile& profile);
+// Reads the Mapping key and every section of a further input.
+LoadedExtraSettings loadExtraSettings(const ProfileValues& profile);
 
 // Puts what was loaded into g.Mapping and g.Extra, growing it as needed. The definitions are
 // copied later, with the four (selectExtraDefinitions).
@@ -52,7 +52,8 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g);
 // written whole; of a key the profile has (or leaves to its fallback), only a value that would
 // read back differently is written, so a profile without any of them, or with them unchanged,
 // stays byte for byte. Axes write Paused as Stop; kNoDefinition is written as -1.
-std::vector<ProfileEntry> extraSettingsEntries(const Profile& profile, const KorvaneGlobals& g);
+std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
+                                               const KorvaneGlobals& g);
 
 // Writes those entries in one replace of the file (nothing is written when nothing changes).
 SaveResult SaveExtraSettings(Profile& profile, const KorvaneGlobals& g);

@@ -1,6 +1,7 @@
 #include "player_settings.h"
 
 #include "extra_settings.h"
+#include "ini_document.h"
 #include "settings_data.h"
 
 #include <algorithm>
@@ -55,4 +56,22 @@ PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
 
     p.devices = loadDeviceSettings(profile);
     return p;
+}
+
+SaveResult savePlayerSettings(Profile& profile, const SavedSettings& settings,
+                              const std::string& output, const KorvaneGlobals& g) {
+    // An output name that cannot be written refuses its own save only: the eighteen keys are
+    // still written before it, as when each was saved on its own.
+    if (!IniDocument::refusal("Settings", "Output", output).empty()) {
+        const SaveResult saved = SaveSettings(profile, settings);
+        return saved.ok ? saveOutputSetting(profile, output) : saved;
+    }
+    return profile.update([&](const ProfileValues& current) {
+        std::vector<ProfileEntry> entries = settingsEntries(settings);
+        for (ProfileEntry& e : outputSettingEntries(current, output))
+            entries.push_back(std::move(e));
+        for (ProfileEntry& e : extraSettingsEntries(current, g))
+            entries.push_back(std::move(e));
+        return entries;
+    });
 }

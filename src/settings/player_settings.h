@@ -10,6 +10,7 @@
 #include "definitions.h"
 #include "device_settings.h"
 #include "profile.h"
+#include "settings_data.h"
 
 #include <string>
 
@@ -21,6 +22,12 @@ struct PlayerSettings {
 
 // Reads the profile into `g`.
 PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g);
+
+// What a close saves, in one replace of the file (none when nothing changes): the eighteen keys
+// (SaveSettings), then Output (saveOutputSetting), then the further inputs and the mapping from
+// `g` (SaveExtraSettings), each decided on the file as it is under the save's lock.
+SaveResult savePlayerSettings(Profile& profile, const SavedSettings& settings,
+                              const std::string& output, const KorvaneGlobals& g);
 
 // The number a spin control of 10 to 1000 ends up holding when given `loaded` while it shows
 // `shown`: the clamped value when the shown text changes, else the loaded value as it was.

@@ -2,6 +2,7 @@
 
 #include "file_replace.h"
 #include "ini_document.h"
+#include "ini_index.h"
 #include "ini_location.h"
 #include "profile_cache.h"
 #include "profile_lock.h"
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::optional<std::string> readValue(const std::string& path, const std::string& section,
-                                     const std::string& key) {
-    return profile_cache::value(path, section, key);
-}
 
 std::string baseNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -41,6 +37,28 @@ std::string readOnlyReason(const std::string& path, const struct stat& st) {
     return {};
 }
 
+// The bytes a save holds under its lock, as a plan reads them.
+class LockedValues final : public ProfileValues {
+public:
+    explicit LockedValues(IniIndex& index) : index_(index) {}
+    std::optional<std::string> value(std::string_view section,
+                                     std::string_view key) const override {
+        return index_.value(section, key);
+    }
+    std::vector<std::string> sections() const override { return index_.sections(); }
+    bool hasSection(std::string_view section) const override { return index_.hasSection(section); }
+
+private:
+    IniIndex& index_;
+};
+
+std::string refusalOf(const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries)
+        if (const std::string why = IniDocument::refusal(e.section, e.key, e.value); !why.empty())
+            return "refused to write [" + e.section + "] " + e.key + ": " + why;
+    return {};
+}
+
 } // namespace
 
 Profile::Profile(std::string path)
@@ -50,10 +68,22 @@ std::string Profile::backupPath() const {
     return backupDirectory_ + "/" + baseNameOf(resolveWriteTarget(path_)) + ".bak";
 }
 
-size_t Profile::ReadIniString(const std::string& section, const std::string& key,
-                              const char* defaultValue, char* buffer, size_t size) const {
+std::optional<std::string> Profile::value(std::string_view section, std::string_view key) const {
+    return profile_cache::value(path_, section, key);
+}
+
+std::vector<std::string> Profile::sections() const {
+    return profile_cache::sections(path_);
+}
+
+bool Profile::hasSection(std::string_view section) const {
+    return profile_cache::hasSection(path_, section);
+}
+
+size_t readIniString(const ProfileValues& values, std::string_view section, std::string_view key,
+                     const char* defaultValue, char* buffer, size_t size) {
     if (size == 0 || buffer == nullptr) return 0;
-    const std::optional<std::string> found = readValue(path_, section, key);
+    const std::optional<std::string> found = values.value(section, key);
     std::string_view text;
     if (found) {
         text = *found;
@@ -88,9 +118,9 @@ int16_t parseIniInt(std::string_view text, int fallback) {
     return static_cast<int16_t>(value);
 }
 
-int16_t Profile::ReadIniInt(const std::string& section, const std::string& key,
-                            int fallback) const {
-    const std::optional<std::string> found = readValue(path_, section, key);
+int16_t readIniInt(const ProfileValues& values, std::string_view section, std::string_view key,
+                   int fallback) {
+    const std::optional<std::string> found = values.value(section, key);
     if (!found) return static_cast<int16_t>(static_cast<uint16_t>(fallback));
     return parseIniInt(*found, fallback);
 }
@@ -100,20 +130,30 @@ SaveResult Profile::WriteIniInt(const std::string& section, const std::string& k
 }
 
 SaveResult Profile::writeValues(const std::vector<ProfileEntry>& entries) {
-    for (const ProfileEntry& e : entries) {
-        const std::string refused = IniDocument::refusal(e.section, e.key, e.value);
-        if (!refused.empty()) {
-            SaveResult result;
-            result.ok = false;
-            result.path = resolveWriteTarget(path_);
-            result.reason = "refused to write [" + e.section + "] " + e.key + ": " + refused;
-            result.problem = SaveProblem::Other;
-            return result;
-        }
+    // Refused before the file is even opened.
+    if (std::string refused = refusalOf(entries); !refused.empty()) {
+        SaveResult result;
+        result.ok = false;
+        result.path = resolveWriteTarget(path_);
+        result.reason = std::move(refused);
+        result.problem = SaveProblem::Other;
+        return result;
     }
-    return modify([&](IniDocument& document) {
+    return update([&](const ProfileValues&) { return entries; });
+}
+
+SaveResult Profile::update(const Plan& plan) {
+    return modify([&](IniIndex& current) {
+        Edited edited;
+        const std::vector<ProfileEntry> entries = plan(LockedValues(current));
+        edited.refused = refusalOf(entries);
+        if (!edited.refused.empty()) return edited;
+        std::vector<IniIndex::Setting> settings;
+        settings.reserve(entries.size());
         for (const ProfileEntry& e : entries)
-            document.set(e.section, e.key, e.value);
+            settings.push_back({e.section, e.key, e.value});
+        edited.bytes = current.withValues(settings);
+        return edited;
     });
 }
 
@@ -124,8 +164,10 @@ SaveResult Profile::addSectionIfMissing(const std::string& section,
         nothing.path = resolveWriteTarget(path_);
         return nothing;
     }
-    return modify([&](IniDocument& document) {
-        if (!document.hasSection(section)) document.appendLines(lines);
+    return modify([&](IniIndex& current) {
+        Edited edited;
+        if (!current.hasSection(section)) edited.bytes = current.withLinesAppended(lines);
+        return edited;
     });
 }
 
@@ -154,35 +196,42 @@ SaveResult Profile::checkWritable() const {
     return result;
 }
 
-SaveResult Profile::modify(const std::function<void(IniDocument&)>& edit) {
+SaveResult Profile::modify(const std::function<Edited(IniIndex&)>& edit) {
     SaveResult result;
     const std::string target = resolveWriteTarget(path_);
     result.path = target;
-    // The lock is held from the read to the replace: nothing another Korvane saves
+    // The lock is held from the look at the file to the replace: nothing another Korvane saves
     // meanwhile is lost.
     LockedFile file(target, LockedFile::Mode::Exclusive, /*create=*/true);
-    auto failed = [&](SaveProblem problem, std::string reason) {
-        result.ok = false;
-        result.problem = problem;
-        result.reason = std::move(reason);
-        // A failed first save leaves no empty file behind.
+    // A first save that fails or has nothing to write leaves no empty file behind.
+    auto removeCreated = [&] {
         struct stat now {};
         if (file.created() && ::stat(target.c_str(), &now) == 0 && now.st_size == 0 &&
             now.st_ino == file.info().st_ino && now.st_dev == file.info().st_dev)
             ::unlink(target.c_str());
+    };
+    auto failed = [&](SaveProblem problem, std::string reason) {
+        result.ok = false;
+        result.problem = problem;
+        result.reason = std::move(reason);
+        removeCreated();
         return result;
     };
     if (file.status() == OpenStatus::NotRegular)
         return failed(SaveProblem::NotRegular, file.reason());
     if (file.status() != OpenStatus::Ok) return failed(SaveProblem::Other, file.reason());
 
-    std::string old;
-    if (std::string why = readRest(file.fd(), old); !why.empty())
+    Edited edited;
+    if (std::string why = profile_cache::underLock(
+            path_, file.fd(), file.info(), [&](IniIndex& current) { edited = edit(current); });
+        !why.empty())
         return failed(SaveProblem::Other, std::move(why));
-    IniDocument document(old);
-    edit(document);
-    const std::string bytes = document.bytes();
-    if (bytes == old && !file.created()) return result;
+    if (!edited.refused.empty()) return failed(SaveProblem::Other, std::move(edited.refused));
+    if (!edited.bytes) {
+        removeCreated();
+        return result;
+    }
+    const std::string& bytes = *edited.bytes;
 
     if (!file.created()) {
         if (std::string why = readOnlyReason(target, file.info()); !why.empty())
@@ -202,7 +251,13 @@ SaveResult Profile::modify(const std::function<void(IniDocument&)>& edit) {
     }
 
     // In place: first the old bytes go where the user can find them, so that a crash during
-    // the write loses nothing for good.
+    // the write loses nothing for good. Under the lock they are still what the edit started from.
+    std::string old;
+    if (::lseek(file.fd(), 0, SEEK_SET) != 0)
+        return failed(SaveProblem::Other,
+                      std::string("cannot read the file: ") + std::strerror(errno));
+    if (std::string why = readRest(file.fd(), old); !why.empty())
+        return failed(SaveProblem::Other, std::move(why));
     if (!old.empty()) {
         const std::string copy = backupPath();
         if (!makeDirectories(backupDirectory_, 0700))

@@ -1,15 +1,16 @@
 #include "profile_cache.h"
 
-#include "file_replace.h"
 #include "ini_index.h"
 #include "profile_lock.h"
 
+#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,8 +25,8 @@ int64_t wallClockNs() {
 }
 
 // A change made in the same clock tick as the file's last one can leave every time stamp as
-// it was. A file read less than a margin after its last modification is therefore checked
-// against its bytes at each read until the margin has passed. On the local file systems
+// it was. A file read less than a margin after its last modification is therefore read again
+// at each read until the margin has passed. On the local file systems
 // below time stamps move at least every 10 ms; elsewhere (FAT keeps times to 2 s, a network
 // server stamps with its own clock) the margin is longer.
 int64_t settleMarginNs(int fd) {
@@ -79,6 +80,50 @@ FileIdentity identityOf(const struct stat& st) {
 
 namespace {
 
+// Reads the open file as pread() does.
+IniIndex::Reader readerOf(int fd) {
+    return [fd](size_t offset, char* into, size_t size) -> long {
+        for (;;) {
+            const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+            if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+        }
+    };
+}
+
+// Reads the file at `path` while it is the file `identity` names, each read under the shared
+// lock; fails (-1) once it is another.
+IniIndex::Reader readerOf(const std::string& path, const FileIdentity& identity) {
+    return [path, identity](size_t offset, char* into, size_t size) -> long {
+        LockedFile file(path, LockedFile::Mode::Shared);
+        if (file.status() != OpenStatus::Ok || !(identityOf(file.info()) == identity)) return -1;
+        return readerOf(file.fd())(offset, into, size);
+    };
+}
+
+// Indexes the open file, `st` its fstat, and keeps the index for `path`; null when the file
+// cannot be read. Called with the mutex held.
+IniIndex* parse(Cache& c, const std::string& path, int fd, const struct stat& st) {
+    const int64_t readStart = wallClockNs();
+    ++c.counts.reads;
+    ++c.counts.parses;
+    const FileIdentity identity = identityOf(st);
+    auto index = std::make_unique<IniIndex>(static_cast<size_t>(st.st_size), readerOf(fd));
+    if (!index->ok()) {
+        c.entries.erase(path);
+        return nullptr;
+    }
+    index->readThrough(readerOf(path, identity));
+    auto it = c.entries.find(path);
+    if (it == c.entries.end()) {
+        if (c.entries.size() >= kMaxFiles) c.entries.clear();
+        it = c.entries.emplace(path, Entry{}).first;
+    }
+    it->second.identity = identity;
+    it->second.index = std::move(index);
+    it->second.settled = readStart - identity.mtimeNs >= settleMarginNs(fd);
+    return it->second.index.get();
+}
+
 // The index of the file as it is now, or null; called with the mutex held.
 IniIndex* current(Cache& c, const std::string& path) {
     struct stat st {};
@@ -89,36 +134,27 @@ IniIndex* current(Cache& c, const std::string& path) {
     auto it = c.entries.find(path);
     if (it != c.entries.end() && it->second.settled && it->second.identity == identityOf(st))
         return it->second.index.get();
-
-    const int64_t readStart = wallClockNs();
     LockedFile file(path, LockedFile::Mode::Shared);
-    std::string bytes;
-    if (file.status() == OpenStatus::Ok) {
-        bytes.reserve(static_cast<size_t>(file.info().st_size));
-        ++c.counts.reads;
-    }
-    if (file.status() != OpenStatus::Ok || !readRest(file.fd(), bytes).empty()) {
+    if (file.status() != OpenStatus::Ok) {
         c.entries.erase(path);
         return nullptr;
     }
-    const FileIdentity identity = identityOf(file.info());
-    const bool settled = readStart - identity.mtimeNs >= settleMarginNs(file.fd());
+    return parse(c, path, file.fd(), file.info());
+}
 
-    if (it != c.entries.end() && it->second.identity == identity &&
-        it->second.index->bytes() == bytes) {
-        it->second.settled = settled;
-        return it->second.index.get();
+// What `get` gives from the file's index; when a section had to be read and the file was no
+// longer the one indexed, from a new index of it. Called with the mutex held.
+template <typename Get>
+auto lookUp(Cache& c, const std::string& path, Get&& get)
+    -> decltype(get(std::declval<IniIndex&>())) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        IniIndex* index = current(c, path);
+        if (!index) return {};
+        auto found = get(*index);
+        if (index->ok()) return found;
+        c.entries.erase(path);
     }
-
-    ++c.counts.parses;
-    if (it == c.entries.end()) {
-        if (c.entries.size() >= kMaxFiles) c.entries.clear();
-        it = c.entries.emplace(path, Entry{}).first;
-    }
-    it->second.identity = identity;
-    it->second.index = std::make_unique<IniIndex>(std::move(bytes));
-    it->second.settled = settled;
-    return it->second.index.get();
+    return {};
 }
 
 } // namespace
@@ -129,9 +165,43 @@ std::optional<std::string> value(const std::string& path, std::string_view secti
                                  std::string_view key) {
     Cache& c = cache();
     std::lock_guard guard(c.mutex);
-    IniIndex* index = current(c, path);
-    if (!index) return std::nullopt;
-    return index->value(section, key);
+    return lookUp(c, path, [&](IniIndex& index) { return index.value(section, key); });
+}
+
+std::vector<std::string> sections(const std::string& path) {
+    Cache& c = cache();
+    std::lock_guard guard(c.mutex);
+    return lookUp(c, path, [](IniIndex& index) { return index.sections(); });
+}
+
+bool hasSection(const std::string& path, std::string_view section) {
+    Cache& c = cache();
+    std::lock_guard guard(c.mutex);
+    return lookUp(c, path, [&](IniIndex& index) { return index.hasSection(section); });
+}
+
+std::string underLock(const std::string& path, int fd, const struct stat& st,
+                      const std::function<void(IniIndex&)>& use) {
+    Cache& c = cache();
+    std::lock_guard guard(c.mutex);
+    const FileIdentity identity = identityOf(st);
+    // Kept and settled, an index whose file has the same identity is of the same bytes, as for
+    // any read; the save writes nothing that it did not find through the index.
+    auto it = c.entries.find(path);
+    IniIndex* index = it != c.entries.end() && it->second.settled && it->second.identity == identity
+                          ? it->second.index.get()
+                          : parse(c, path, fd, st);
+    const std::string failed = "cannot read the file";
+    if (!index) return failed;
+    // Through the locked descriptor: opening the file again would wait for our own lock.
+    index->readThrough(readerOf(fd));
+    use(*index);
+    if (!index->ok()) {
+        c.entries.erase(path);
+        return failed;
+    }
+    index->readThrough(readerOf(path, identity));
+    return {};
 }
 
 Counts counts() {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -19,6 +22,8 @@ struct FileIdentity {
 };
 FileIdentity identityOf(const struct stat& st);
 
+class IniIndex;
+
 namespace profile_cache {
 
 // The key's value in the file at `path`, as IniDocument::value() gives it; nothing when the
@@ -26,9 +31,20 @@ namespace profile_cache {
 // an empty profile).
 std::optional<std::string> value(const std::string& path, std::string_view section,
                                  std::string_view key);
+// The file's section names as IniIndex::sections() lists them, and whether it has a section.
+std::vector<std::string> sections(const std::string& path);
+bool hasSection(const std::string& path, std::string_view section);
+
+// For a save that holds the exclusive lock of the file at `path`, open as `fd` (`st` its
+// fstat): calls `use` with the index of the file as it is now, which later reads then find
+// kept. The index kept for the file serves while the file has not changed since; only a file
+// that has is read and parsed again. Empty on success, else why the file could not be read.
+// `use` runs with the cache held and must not read through it.
+std::string underLock(const std::string& path, int fd, const struct stat& st,
+                      const std::function<void(IniIndex&)>& use);
 
 struct Counts {
-    long reads = 0;  // files read from disk
+    long reads = 0;  // passes over a whole file
     long parses = 0; // files indexed
 };
 Counts counts();

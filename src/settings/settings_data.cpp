@@ -61,7 +61,7 @@ LoadedSettings loadSettings(const Profile& profile) {
     return s;
 }
 
-SaveResult SaveSettings(Profile& profile, const SavedSettings& settings) {
+std::vector<ProfileEntry> settingsEntries(const SavedSettings& settings) {
     std::vector<ProfileEntry> entries;
     entries.push_back({"Settings", "Resolution", number(settings.Resolution)});
     entries.push_back({"Settings", "Period", number(settings.Period)});
@@ -69,5 +69,9 @@ SaveResult SaveSettings(Profile& profile, const SavedSettings& settings) {
     saveAxis(entries, "VerticalAxis", "y", settings.y);
     saveButton(entries, "Button1", "b1", settings.b1);
     saveButton(entries, "Button2", "b2", settings.b2);
-    return profile.writeValues(entries);
+    return entries;
+}
+
+SaveResult SaveSettings(Profile& profile, const SavedSettings& settings) {
+    return profile.writeValues(settingsEntries(settings));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AxisSettings {
     uint8_t Channel = 0; // 0..255: the key's value - 1, low 8 bits
@@ -58,6 +59,9 @@ struct SavedSettings {
     SavedButton b1;
     SavedButton b2;
 };
+
+// The eighteen keys in save order.
+std::vector<ProfileEntry> settingsEntries(const SavedSettings& settings);
 
 // Writes the eighteen keys in save order, in one replace of the file.
 SaveResult SaveSettings(Profile& profile, const SavedSettings& settings);

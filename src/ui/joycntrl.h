@@ -208,8 +208,6 @@ private:
     void showMessage(const QString& caption, const QString& text, int icon,
                      QWidget* owner = nullptr);
     void Close();
-    // The further inputs' settings written back at close (joycntrl_extra.cpp).
-    SaveResult saveExtraInputs(Profile& profile);
     void helpForFocus();
 
     KorvaneGlobals& g_;

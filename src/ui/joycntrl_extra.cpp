@@ -1,11 +1,8 @@
-// The joystick's further axes, buttons and hat directions: their messages, and their settings
-// saved at close.
+// The joystick's further axes, buttons and hat directions: their messages, shown in More inputs.
 #include "joycntrl.h"
 
 #include "core/extra_inputs.h"
 #include "more_inputs.h"
-#include "settings/extra_settings.h"
-#include "settings/profile.h"
 #include "workshop.h"
 
 #include <QToolButton>
@@ -13,10 +10,6 @@
 #include <algorithm>
 #include <optional>
 #include <span>
-
-SaveResult TJoyCntrl::saveExtraInputs(Profile& profile) {
-    return SaveExtraSettings(profile, g_);
-}
 
 void TJoyCntrl::MMJoy1AxesMove(JoyMessage& message) {
     message.Result = 0;

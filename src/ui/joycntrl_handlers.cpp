@@ -140,9 +140,7 @@ void TJoyCntrl::Close() {
     s.b2 = {b2Controllers->currentIndex(), g.Btn2.Channel};
 
     Profile profile(g.IniFileName);
-    SaveResult saved = SaveSettings(profile, s);
-    if (saved.ok) saved = saveOutputSetting(profile, player_->output().chosen());
-    if (saved.ok) saved = saveExtraInputs(profile);
+    const SaveResult saved = savePlayerSettings(profile, s, player_->output().chosen(), g);
     if (!saved.ok) {
         showMessage(
             QStringLiteral("Korvane"),

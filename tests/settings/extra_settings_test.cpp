@@ -2,11 +2,16 @@
 // from a profile that never had them.
 #include "settings/definitions.h"
 #include "settings/extra_settings.h"
+#include "settings/player_settings.h"
 #include "settings/settings_data.h"
 
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,6 +215,66 @@ TEST(ExtraSettingsSave, EveryKeyOfAnAxisAndAButtonRoundTrips) {
 
 // The profile a new user gets: fine mapping, and a standard gamepad's further inputs on useful
 // definitions (axes by the Linux order: left trigger, right stick X and Y, right trigger).
+// A close's one save writes what the three saves wrote one after another (the eighteen keys,
+// Output, the further inputs), and a second close with nothing changed does not write at all.
+TEST(SavePlayerSettings, WritesWhatTheThreeSavesWroteInTurn) {
+    struct Row {
+        const char* what;
+        std::string bytes; // empty: no file yet
+        std::string output;
+        std::function<void(KorvaneGlobals&)> change;
+    };
+    const std::string defaults = readBytes(KORVANE_SOURCE_PROFILE);
+    const Row rows[] = {
+        {"a hand-written pad, nothing else changed", kHandWritten, "None", [](KorvaneGlobals&) {}},
+        {"an output, a new section, a changed key and the mapping", kHandWritten, "Korvane synth",
+         [](KorvaneGlobals& g) {
+             g.Mapping = AxisMapping::Fine;
+             g.Extra.ensure(buttonInput(14));
+             g.Extra.axis(3)->A.Channel = 4;
+             g.Extra.assignment(buttonInput(9))->ControllerID = 3;
+         }},
+        {"the default profile", defaults, "None", [](KorvaneGlobals&) {}},
+        {"an output name that cannot be written", defaults, "two\nlines",
+         [](KorvaneGlobals& g) { g.Mapping = AxisMapping::Classic; }},
+        {"no file yet", "", "Korvane synth", [](KorvaneGlobals&) {}},
+    };
+    SavedSettings saved;
+    saved.Resolution = 100;
+    saved.y.Reverse = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        Profile inTurn(dir.file("in-turn.ini"));
+        Profile atOnce(dir.file("at-once.ini"));
+        if (!row.bytes.empty()) {
+            writeBytes(inTurn.path(), row.bytes);
+            writeBytes(atOnce.path(), row.bytes);
+        }
+        KorvaneGlobals g;
+        applyExtraSettings(loadExtraSettings(inTurn), g);
+        row.change(g);
+
+        SaveResult expected = SaveSettings(inTurn, saved);
+        if (expected.ok) expected = saveOutputSetting(inTurn, row.output);
+        if (expected.ok) expected = SaveExtraSettings(inTurn, g);
+        const SaveResult r = savePlayerSettings(atOnce, saved, row.output, g);
+        EXPECT_EQ(r.ok, expected.ok);
+        EXPECT_EQ(r.reason, expected.reason);
+        EXPECT_EQ(readBytes(atOnce.path()), readBytes(inTurn.path()));
+
+        struct stat before {};
+        ASSERT_EQ(::stat(atOnce.path().c_str(), &before), 0);
+        const std::string bytes = readBytes(atOnce.path());
+        if (!expected.ok) continue;
+        EXPECT_TRUE(savePlayerSettings(atOnce, saved, row.output, g).ok);
+        struct stat after {};
+        ASSERT_EQ(::stat(atOnce.path().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "nothing changed, and the file was replaced";
+        EXPECT_EQ(readBytes(atOnce.path()), bytes);
+    }
+}
+
 TEST(DefaultProfile, MapsAStandardGamepad) {
     const Profile profile(KORVANE_SOURCE_PROFILE);
     KorvaneGlobals g;

@@ -2,6 +2,9 @@
 // back from the controls at close.
 #include "joycntrl_fixture.h"
 
+#include "settings/ini_index.h"
+#include "settings/player_settings.h"
+#include "settings/profile_cache.h"
 #include "ui/widgets/radiogroup.h"
 #include "ui/widgets/spinedit.h"
 
@@ -13,6 +16,11 @@
 #include <QToolButton>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,4 +191,122 @@ TEST_F(JoyCntrlTest, AFailedSaveIsShownWithPathAndReason) {
     ASSERT_EQ(boxes_->boxes.size(), 1u);
     EXPECT_TRUE(boxes_->boxes[0].text.contains(blocked)) << boxes_->boxes[0].text.toStdString();
     EXPECT_TRUE(boxes_->boxes[0].modal);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The opens of a file and the reads that got bytes from it, as the kernel reports them.
+class FileWatch {
+public:
+    explicit FileWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return watching_; }
+    struct Seen {
+        int opens = 0;
+        int reads = 0;
+    };
+    // What happened since the last call: the kernel queued it when it happened.
+    Seen take() {
+        Seen seen;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                seen.opens += (e->mask & IN_OPEN) != 0;
+                seen.reads += (e->mask & IN_ACCESS) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return seen;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+};
+
+} // namespace
+
+// A start reads every setting through one parse of the profile, and a close decides what to
+// write on that parse: nothing when nothing changed, else one replace that changes only the
+// lines of what did. A small profile is held whole: the start opens and reads it once, and the
+// close opens it only to lock it. A profile larger than one read of the index is read a piece
+// at a time, and a section's body when it is first needed.
+TEST_F(JoyCntrlTest, AStartAndACloseParseTheProfileOnce) {
+    const QString small = definitions() + QStringLiteral("[Settings]\r\nMapping=fine\r\n"
+                                                         "[Axis3]\r\nControllerID=0\r\n");
+    QString notes = QStringLiteral("[Notes]\r\nkept=by the user\r\n");
+    while (static_cast<size_t>(notes.size()) <= IniIndex::kPiece)
+        notes += QStringLiteral("; a note the user keeps in the profile\r\n");
+    struct Row {
+        const char* what;
+        QString text;
+        bool held;
+    };
+    const std::string path = iniPath_.toStdString();
+    for (const Row& row :
+         {Row{"small", small, true}, Row{"larger than a read", small + notes, false}}) {
+        SCOPED_TRACE(row.what);
+        writeProfile(row.text);
+        open().close(); // the keys the profile lacks are written
+        window_.reset();
+        // Saved long ago, as a start finds it.
+        const timespec earlier[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), earlier, 0), 0);
+        struct stat saved {};
+        ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+        const QByteArray before = fileBytes(iniPath_);
+        FileWatch watch(path);
+        ASSERT_TRUE(watch.watching());
+
+        profile_cache::reset();
+        TJoyCntrl& w = open();
+        EXPECT_EQ(profile_cache::counts().parses, 1);
+        EXPECT_EQ(profile_cache::counts().reads, 1);
+        EXPECT_EQ(Globals.Mapping, AxisMapping::Fine);
+        const FileWatch::Seen started = watch.take();
+        w.close();
+        window_.reset();
+        const FileWatch::Seen closed = watch.take();
+        EXPECT_EQ(profile_cache::counts().parses, 1) << "the close parsed the profile again";
+        if (row.held) {
+            EXPECT_EQ(started.opens, 1);
+            EXPECT_EQ(started.reads, 1);
+            EXPECT_EQ(closed.opens, 1);
+            EXPECT_EQ(closed.reads, 0);
+        }
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, saved.st_ino) << "a close with nothing changed wrote the profile";
+        EXPECT_EQ(now.st_mtim.tv_sec, saved.st_mtim.tv_sec);
+        EXPECT_EQ(fileBytes(iniPath_), before);
+
+        profile_cache::reset();
+        TJoyCntrl& changed = open();
+        changed.xRev->setChecked(true);
+        changed.close();
+        window_.reset();
+        EXPECT_EQ(profile_cache::counts().parses, 1);
+        QByteArray expected = before;
+        expected.replace("xReverse=0", "xReverse=1");
+        EXPECT_EQ(fileBytes(iniPath_), expected);
+
+        // The headless player's start, long after.
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), earlier, 0), 0);
+        profile_cache::reset();
+        auto records = std::make_unique<KorvaneGlobals>();
+        loadPlayerSettings(Profile(path), *records);
+        EXPECT_TRUE(records->AxisX.Reverse);
+        EXPECT_EQ(profile_cache::counts().parses, 1);
+        resetGlobals();
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         check(edited.bytes() == data);
         return 0;
     }
+    // The index the program saves through edits as the document does.
+    const IniIndex::Setting setting{section, key, value};
+    const std::optional<std::string> saved = index.withValues({&setting, 1});
+    check(saved.value_or(std::string(data)) == edited.bytes());
+    check(saved.has_value() == (edited.bytes() != data));
     const IniDocument reread(edited.bytes());
     const auto after = reread.value(section, key);
     check(after.has_value());
