@@ -68,7 +68,7 @@ void startUp(benchmark::State& state, size_t bytes, bool settled) {
         profile_cache::reset(); // a new process
         const Profile profile(file.path());
         const DefinitionNames names = loadDefinitions(profile, g);
-        const LoadedSettings s = loadSettings(profile);
+        const LoadedSettings s = LoadSettings(profile);
         benchmark::DoNotOptimize(names);
         benchmark::DoNotOptimize(s);
     }

@@ -87,7 +87,7 @@ Player::~Player() {
 }
 
 const PlayerSettings& Player::load(const Profile& profile) {
-    loaded_ = loadPlayerSettings(profile, g_);
+    loaded_ = LoadPlayerSettings(profile, g_);
     midiSetSynthSoundFont(loaded_.soundFont);
     joySetPreferred(loaded_.devices.Joystick);
     return loaded_;

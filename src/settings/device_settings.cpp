@@ -10,7 +10,7 @@ std::string readString(const ProfileValues& profile, const char* key) {
 
 } // namespace
 
-DeviceSettings loadDeviceSettings(const ProfileValues& profile) {
+DeviceSettings LoadDeviceSettings(const ProfileValues& profile) {
     DeviceSettings s;
     if (std::string output = readString(profile, "Output"); !output.empty())
         s.Output = std::move(output);
@@ -21,11 +21,11 @@ DeviceSettings loadDeviceSettings(const ProfileValues& profile) {
 std::vector<ProfileEntry> outputSettingEntries(const ProfileValues& current,
                                                const std::string& output) {
     const std::string value = output.empty() ? std::string("None") : output;
-    if (loadDeviceSettings(current).Output == value) return {};
+    if (LoadDeviceSettings(current).Output == value) return {};
     return {{"Settings", "Output", value}};
 }
 
-SaveResult saveOutputSetting(Profile& profile, const std::string& output) {
+SaveResult SaveOutputSetting(Profile& profile, const std::string& output) {
     return profile.update(
         [&](const ProfileValues& current) { return outputSettingEntries(current, output); });
 }

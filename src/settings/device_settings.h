@@ -15,7 +15,7 @@ struct DeviceSettings {
     std::string Joystick;
 };
 
-DeviceSettings loadDeviceSettings(const ProfileValues& profile);
+DeviceSettings LoadDeviceSettings(const ProfileValues& profile);
 
 // What saving the output writes: Output, only when the file would read back something else, so
 // a profile without the key that stays at "None" keeps every byte. An empty name is "None".
@@ -23,4 +23,4 @@ std::vector<ProfileEntry> outputSettingEntries(const ProfileValues& current,
                                                const std::string& output);
 
 // Writes those entries (nothing when there are none).
-SaveResult saveOutputSetting(Profile& profile, const std::string& output);
+SaveResult SaveOutputSetting(Profile& profile, const std::string& output);

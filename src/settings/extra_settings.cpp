@@ -87,7 +87,7 @@ std::optional<JoyInput> extraInputOfSection(std::string_view section) {
     return std::nullopt;
 }
 
-LoadedExtraSettings loadExtraSettings(const ProfileValues& profile) {
+LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
     LoadedExtraSettings loaded;
     if (const std::optional<std::string> mapping = profile.value("Settings", "Mapping"))
         if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;

@@ -41,7 +41,7 @@ struct LoadedExtraSettings {
 };
 
 // Reads the Mapping key and every section of a further input.
-LoadedExtraSettings loadExtraSettings(const ProfileValues& profile);
+LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile);
 
 // Puts what was loaded into g.Mapping and g.Extra, growing it as needed. The definitions are
 // copied later, with the four (selectExtraDefinitions).

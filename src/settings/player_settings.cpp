@@ -34,11 +34,11 @@ uint16_t spinStoredValue(int loaded, int shown) {
     return static_cast<uint16_t>(clamped != shown ? clamped : loaded);
 }
 
-PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
+PlayerSettings LoadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
     PlayerSettings p;
     p.names = loadDefinitions(profile, g);
 
-    const LoadedSettings s = loadSettings(profile);
+    const LoadedSettings s = LoadSettings(profile);
     p.soundFont = s.SoundFont;
     g.JoyResolution = spinStoredValue(s.Resolution, kResolutionShown);
     g.JoyPeriod = spinStoredValue(s.Period, kPeriodShown);
@@ -47,24 +47,24 @@ PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
     storeButton(g.Btn1, s.b1);
     storeButton(g.Btn2, s.b2);
 
-    applyExtraSettings(loadExtraSettings(profile), g);
+    applyExtraSettings(LoadExtraSettings(profile), g);
     for (ExtraAxis& axis : g.Extra.Axes)
         axis.A.Channel = channelShown(axis.A.Channel);
     for (auto* table : {&g.Extra.Buttons, &g.Extra.Hats})
         for (TAssignment& a : *table)
             a.Channel = channelShown(a.Channel);
 
-    p.devices = loadDeviceSettings(profile);
+    p.devices = LoadDeviceSettings(profile);
     return p;
 }
 
-SaveResult savePlayerSettings(Profile& profile, const SavedSettings& settings,
+SaveResult SavePlayerSettings(Profile& profile, const SavedSettings& settings,
                               const std::string& output, const KorvaneGlobals& g) {
     // An output name that cannot be written refuses its own save only: the eighteen keys are
     // still written before it, as when each was saved on its own.
     if (!IniDocument::refusal("Settings", "Output", output).empty()) {
         const SaveResult saved = SaveSettings(profile, settings);
-        return saved.ok ? saveOutputSetting(profile, output) : saved;
+        return saved.ok ? SaveOutputSetting(profile, output) : saved;
     }
     return profile.update([&](const ProfileValues& current) {
         std::vector<ProfileEntry> entries = settingsEntries(settings);

@@ -21,12 +21,12 @@ struct PlayerSettings {
 };
 
 // Reads the profile into `g`.
-PlayerSettings loadPlayerSettings(const Profile& profile, KorvaneGlobals& g);
+PlayerSettings LoadPlayerSettings(const Profile& profile, KorvaneGlobals& g);
 
 // What a close saves, in one replace of the file (none when nothing changes): the eighteen keys
-// (SaveSettings), then Output (saveOutputSetting), then the further inputs and the mapping from
+// (SaveSettings), then Output (SaveOutputSetting), then the further inputs and the mapping from
 // `g` (SaveExtraSettings), each decided on the file as it is under the save's lock.
-SaveResult savePlayerSettings(Profile& profile, const SavedSettings& settings,
+SaveResult SavePlayerSettings(Profile& profile, const SavedSettings& settings,
                               const std::string& output, const KorvaneGlobals& g);
 
 // The number a spin control of 10 to 1000 ends up holding when given `loaded` while it shows

@@ -47,7 +47,7 @@ void saveButton(std::vector<ProfileEntry>& out, const std::string& section,
 
 } // namespace
 
-LoadedSettings loadSettings(const Profile& profile) {
+LoadedSettings LoadSettings(const Profile& profile) {
     LoadedSettings s;
     s.Resolution = profile.ReadIniInt("Settings", "Resolution", 0);
     s.Period = profile.ReadIniInt("Settings", "Period", 50);

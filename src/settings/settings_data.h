@@ -35,7 +35,7 @@ struct LoadedSettings {
 
 // Reads the eighteen keys in load order with their fallbacks and conversions, and the optional
 // SoundFont.
-LoadedSettings loadSettings(const Profile& profile);
+LoadedSettings LoadSettings(const Profile& profile);
 
 struct SavedAxis {
     uint8_t Channel = 0; // written + 1

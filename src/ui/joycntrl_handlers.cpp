@@ -140,7 +140,7 @@ void TJoyCntrl::Close() {
     s.b2 = {b2Controllers->currentIndex(), g.Btn2.Channel};
 
     Profile profile(g.IniFileName);
-    const SaveResult saved = savePlayerSettings(profile, s, player_->output().chosen(), g);
+    const SaveResult saved = SavePlayerSettings(profile, s, player_->output().chosen(), g);
     if (!saved.ok) {
         showMessage(
             QStringLiteral("Korvane"),

@@ -82,7 +82,7 @@ TEST_F(Definitions, DefaultProfileIsUseful) {
     EXPECT_EQ(g->Sliders[0].HighPos, 2);
     EXPECT_EQ(+g->Sliders[0].Half, 8191);
 
-    const LoadedSettings s = loadSettings(profile);
+    const LoadedSettings s = LoadSettings(profile);
     ASSERT_LT(s.x.ControllerID, n.sliders.size());
     ASSERT_LT(s.y.ControllerID, n.sliders.size());
     EXPECT_NE(s.x.ControllerID, s.y.ControllerID);

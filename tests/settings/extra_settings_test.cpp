@@ -76,7 +76,7 @@ const std::string kHandWritten = "; my pad\r\n"
 TEST(ExtraSettingsLoad, ReadsEveryFurtherSectionWithFallbacks) {
     TempDir dir;
     writeBytes(dir.file("korvane.ini"), kHandWritten);
-    const LoadedExtraSettings s = loadExtraSettings(Profile(dir.file("korvane.ini")));
+    const LoadedExtraSettings s = LoadExtraSettings(Profile(dir.file("korvane.ini")));
     EXPECT_EQ(s.Mapping, AxisMapping::Fine);
     ASSERT_EQ(s.inputs.size(), 3u);
 
@@ -109,7 +109,7 @@ TEST(ExtraSettingsLoad, WithoutTheKeysAllIsAsBefore) {
     TempDir dir;
     writeBytes(dir.file("korvane.ini"), "[Settings]\nMapping=stepped\n[Button2]\nb2Channel=4\n");
     for (const std::string& path : {dir.file("korvane.ini"), dir.file("absent.ini")}) {
-        const LoadedExtraSettings s = loadExtraSettings(Profile(path));
+        const LoadedExtraSettings s = LoadExtraSettings(Profile(path));
         EXPECT_EQ(s.Mapping, AxisMapping::Classic);
         EXPECT_TRUE(s.inputs.empty());
     }
@@ -124,7 +124,7 @@ TEST(ExtraSettingsSave, WritesBackByteSafely) {
     writeBytes(path, kHandWritten);
     Profile profile(path);
     KorvaneGlobals g;
-    applyExtraSettings(loadExtraSettings(profile), g);
+    applyExtraSettings(LoadExtraSettings(profile), g);
     g.Extra.ensure(buttonInput(14)); // a 15-button pad came in
     g.Extra.axis(3)->A.Channel = 4;
     g.Extra.assignment(buttonInput(9))->ControllerID = 3;
@@ -151,7 +151,7 @@ TEST(ExtraSettingsSave, AProfileWithoutThemStaysByteForByte) {
     writeBytes(path, bytes);
     Profile profile(path);
     KorvaneGlobals g;
-    applyExtraSettings(loadExtraSettings(profile), g);
+    applyExtraSettings(LoadExtraSettings(profile), g);
     g.Extra.ensure(axisInput(5)); // a gamepad in use, nothing picked for its further inputs
     g.Extra.ensure(buttonInput(14));
     g.Extra.ensure(hatInput(0, HatDirection::Left));
@@ -200,7 +200,7 @@ TEST(ExtraSettingsSave, EveryKeyOfAnAxisAndAButtonRoundTrips) {
                                "[Hat1Right]\nControllerID=0\nChannel=10\n");
 
     KorvaneGlobals back;
-    applyExtraSettings(loadExtraSettings(profile), back);
+    applyExtraSettings(LoadExtraSettings(profile), back);
     const ExtraAxis& a = *back.Extra.axis(2);
     EXPECT_EQ(a.A.Channel, 15);
     EXPECT_TRUE(a.A.Reverse);
@@ -252,13 +252,13 @@ TEST(SavePlayerSettings, WritesWhatTheThreeSavesWroteInTurn) {
             writeBytes(atOnce.path(), row.bytes);
         }
         KorvaneGlobals g;
-        applyExtraSettings(loadExtraSettings(inTurn), g);
+        applyExtraSettings(LoadExtraSettings(inTurn), g);
         row.change(g);
 
         SaveResult expected = SaveSettings(inTurn, saved);
-        if (expected.ok) expected = saveOutputSetting(inTurn, row.output);
+        if (expected.ok) expected = SaveOutputSetting(inTurn, row.output);
         if (expected.ok) expected = SaveExtraSettings(inTurn, g);
-        const SaveResult r = savePlayerSettings(atOnce, saved, row.output, g);
+        const SaveResult r = SavePlayerSettings(atOnce, saved, row.output, g);
         EXPECT_EQ(r.ok, expected.ok);
         EXPECT_EQ(r.reason, expected.reason);
         EXPECT_EQ(readBytes(atOnce.path()), readBytes(inTurn.path()));
@@ -267,7 +267,7 @@ TEST(SavePlayerSettings, WritesWhatTheThreeSavesWroteInTurn) {
         ASSERT_EQ(::stat(atOnce.path().c_str(), &before), 0);
         const std::string bytes = readBytes(atOnce.path());
         if (!expected.ok) continue;
-        EXPECT_TRUE(savePlayerSettings(atOnce, saved, row.output, g).ok);
+        EXPECT_TRUE(SavePlayerSettings(atOnce, saved, row.output, g).ok);
         struct stat after {};
         ASSERT_EQ(::stat(atOnce.path().c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "nothing changed, and the file was replaced";
@@ -279,7 +279,7 @@ TEST(DefaultProfile, MapsAStandardGamepad) {
     const Profile profile(KORVANE_SOURCE_PROFILE);
     KorvaneGlobals g;
     const DefinitionNames names = loadDefinitions(profile, g);
-    applyExtraSettings(loadExtraSettings(profile), g);
+    applyExtraSettings(LoadExtraSettings(profile), g);
     EXPECT_EQ(g.Mapping, AxisMapping::Fine);
 
     struct Row {
@@ -307,7 +307,7 @@ TEST(DefaultProfile, MapsAStandardGamepad) {
 
     // The four inputs of the window: the stick bends and modulates, button 1 plays C4 and
     // button 2 holds it with the sustain pedal.
-    const LoadedSettings s = loadSettings(profile);
+    const LoadedSettings s = LoadSettings(profile);
     EXPECT_EQ(names.sliders[s.x.ControllerID], "PitchBend");
     EXPECT_EQ(names.sliders[s.y.ControllerID], "Modulation");
     EXPECT_EQ(names.buttons[s.b1.ControllerID], "NoteC4");

@@ -12,7 +12,7 @@ TEST(LoadSettings, FallbacksWithoutAnyKey) {
     TempDir dir;
     writeBytes(dir.file("korvane.ini"), "[Controllers]\n1=SLIDER Mod 176 1 L\n");
     for (const std::string& path : {dir.file("korvane.ini"), dir.file("absent.ini")}) {
-        const LoadedSettings s = loadSettings(Profile(path));
+        const LoadedSettings s = LoadSettings(Profile(path));
         EXPECT_EQ(s.Resolution, 0);
         EXPECT_EQ(s.Period, 50);
         for (const AxisSettings* a : {&s.x, &s.y}) {
@@ -39,11 +39,11 @@ TEST(LoadSettings, SoundFontIsReadAsWrittenAndNeverSaved) {
                                "Resolution=10\r\n";
     writeBytes(path, before);
     Profile profile(path);
-    EXPECT_EQ(loadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
+    EXPECT_EQ(LoadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
     ASSERT_TRUE(SaveSettings(profile, sample()).ok);
     const std::string after = readBytes(path);
     EXPECT_EQ(after.substr(0, before.size()), before) << "the SoundFont line was touched";
-    EXPECT_EQ(loadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
+    EXPECT_EQ(LoadSettings(profile).SoundFont, "/home/me/sf2/My Piano.sf2");
 }
 
 TEST(LoadSettings, ConvertsWhatIsRead) {
@@ -83,7 +83,7 @@ TEST(LoadSettings, ConvertsWhatIsRead) {
     for (const Row& r : rows) {
         writeBytes(dir.file("p.ini"),
                    std::string("[") + r.section + "]\r\n" + r.key + "=" + r.value + "\r\n");
-        EXPECT_EQ(r.field(loadSettings(Profile(dir.file("p.ini")))), r.expected)
+        EXPECT_EQ(r.field(LoadSettings(Profile(dir.file("p.ini")))), r.expected)
             << r.section << " " << r.key << "=" << r.value;
     }
 }
@@ -130,7 +130,7 @@ TEST(SaveSettings, FirstRunWritesTheEighteenKeysInOrder) {
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(readBytes(profile.path()), kEighteenKeys);
 
-    const LoadedSettings back = loadSettings(profile);
+    const LoadedSettings back = LoadSettings(profile);
     EXPECT_EQ(back.y.Channel, 15);
     EXPECT_TRUE(back.y.Reverse);
     EXPECT_TRUE(back.y.Stop);

@@ -304,7 +304,7 @@ TEST_F(JoyCntrlTest, AStartAndACloseParseTheProfileOnce) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), earlier, 0), 0);
         profile_cache::reset();
         auto records = std::make_unique<KorvaneGlobals>();
-        loadPlayerSettings(Profile(path), *records);
+        LoadPlayerSettings(Profile(path), *records);
         EXPECT_TRUE(records->AxisX.Reverse);
         EXPECT_EQ(profile_cache::counts().parses, 1);
         resetGlobals();
