@@ -94,7 +94,7 @@ void SynthOutputPort::close() {
     open_ = false;
 }
 
-bool SynthOutputPort::follow() {
+bool SynthOutputPort::follow(const MidiEvents&) {
     if (!open_ || !onJack_) return false;
     const bool was = heard_;
     if (jack_.alive() && jack_.session() != session_) {

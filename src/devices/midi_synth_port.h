@@ -25,12 +25,13 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override;
     void close() override;
+    // After a JACK server restart our client has a new session: the synth's ports are made
+    // there again. Connected means heard.
+    bool follow(const MidiEvents& events) override;
+    bool waiting() const override { return false; }
     MidiPortStatus status() const override;
     std::string name() const override { return kSynthListName; }
 
-    // After a JACK server restart our client has a new session: the synth's ports are made
-    // there again. True when whether the synth is heard changed.
-    bool follow();
     bool onJack() const { return onJack_; }
     const JackClient::AudioPorts& audioPorts() const { return ports_; }
 

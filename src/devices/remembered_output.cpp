@@ -1,18 +1,11 @@
 #include "remembered_output.h"
 
+#include "midi_backends.h"
 #include "midi_destinations.h"
 #include "midi_names.h"
 
 const char* apiLabel(MidiApiKind api) {
-    switch (api) {
-    case MidiApiKind::Jack:
-        return "JACK";
-    case MidiApiKind::Alsa:
-        return "ALSA";
-    case MidiApiKind::Builtin:
-        return "built-in";
-    }
-    return "";
+    return midiBackend(api).label;
 }
 
 RememberedOutput::~RememberedOutput() {

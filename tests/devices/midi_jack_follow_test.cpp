@@ -1,5 +1,6 @@
 // The MIDI layer follows its connections on a real JACK server: destinations that go and come
 // back, connections that a patchbay removes or adds, and what the owner is told.
+#include "devices/midi_events.h"
 #include "devices/midi_handle_output.h"
 #include "devices/midi_jack_client.h"
 #include "devices/midi_jack_port.h"
@@ -205,7 +206,7 @@ TEST_F(MidiJackFollow, ALateReportOfAnEarlierConnectionsRemovalLeavesTheCurrentO
         EXPECT_EQ(port.send(bytes.data(), bytes.size()), MMSYSERR_NOERROR);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < deadline) {
-            port.follow(client.takeEvents());
+            port.follow({client.takeEvents(), {}});
             const auto got = probe.messages();
             if (!got.empty() && got.back() == bytes) return true;
             std::this_thread::sleep_for(2ms);
@@ -216,8 +217,8 @@ TEST_F(MidiJackFollow, ALateReportOfAnEarlierConnectionsRemovalLeavesTheCurrentO
     const std::vector<std::string> sources = probe.connections();
     ASSERT_EQ(sources.size(), 1u);
 
-    JackClient::Events late;
-    late.connections.push_back({sources[0], probe.portFullName(), false});
+    MidiEvents late;
+    late.jack.connections.push_back({sources[0], probe.portFullName(), false});
     port.follow(late);
     EXPECT_TRUE(port.status().connected);
     EXPECT_TRUE(arrives({0x90, 2, 2})) << "got " << probe.messages().size() << " messages";
