@@ -21,3 +21,9 @@ std::vector<MidiDestination> listDestinations(const MidiSystems& systems) {
         list[i].listName = names[i];
     return list;
 }
+
+std::string savedOutputName(const MidiDestinationInfo& destination) {
+    if (destination.isVirtual) return kVirtualPortListName;
+    const MidiBackend& b = midiBackend(destination.api);
+    return b.lastingName ? b.lastingName(destination.fullName) : destination.fullName;
+}

@@ -21,3 +21,8 @@ struct MidiDestination {
 inline constexpr const char* kVirtualPortListName = "Korvane (virtual port)";
 
 std::vector<MidiDestination> listDestinations(const MidiSystems& systems);
+
+// The name a destination is kept under in the profile and found by again: the virtual port's
+// list name, else the part of the full name that stays when its program restarts (ALSA's
+// without its client and port numbers).
+std::string savedOutputName(const MidiDestinationInfo& destination);

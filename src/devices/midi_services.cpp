@@ -109,20 +109,6 @@ MMRESULT midiOutGetDestination(uint32_t deviceId, MidiDestinationInfo* info) {
     return MMSYSERR_NOERROR;
 }
 
-std::optional<uint32_t> midiOutFindDestination(const std::string& fullName) {
-    auto& s = listedState();
-    for (std::size_t i = 0; i < s.devices.size(); ++i) {
-        const MidiDestination& d = s.devices[i];
-        const auto lasting = [&d](const std::string& name) {
-            return d.backend->lastingName ? d.backend->lastingName(name) : name;
-        };
-        const bool match = d.isVirtual ? fullName == kVirtualPortListName
-                                       : lasting(d.fullName) == lasting(fullName);
-        if (match) return static_cast<uint32_t>(i);
-    }
-    return std::nullopt;
-}
-
 MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, uintptr_t instance,
                      uint32_t flags) {
     if (handle == nullptr) return MMSYSERR_INVALPARAM;

@@ -9,6 +9,7 @@
 #include "devices/remembered_output.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,20 @@ protected:
 
 TEST_F(MidiJackFollow, FindsDestinationsByFullNameAndTellsTheirSystem) {
     const uint32_t n = midiOutGetNumDevs();
-    const auto id = midiOutFindDestination(probe.portFullName());
+    const auto id = findSavedOutput(probe.portFullName());
     ASSERT_TRUE(id.has_value());
     MidiDestinationInfo info;
     ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
     EXPECT_EQ(info.fullName, probe.portFullName());
     EXPECT_EQ(info.api, MidiApiKind::Jack);
     EXPECT_FALSE(info.isVirtual);
-    const auto virtualPort = midiOutFindDestination("Korvane (virtual port)");
+    const auto virtualPort = findSavedOutput("Korvane (virtual port)");
     ASSERT_TRUE(virtualPort.has_value());
     ASSERT_EQ(midiOutGetDestination(*virtualPort, &info), MMSYSERR_NOERROR);
     EXPECT_TRUE(info.isVirtual);
     EXPECT_EQ(info.fullName, kOurPort);
     EXPECT_EQ(midiOutGetDestination(n, &info), MMSYSERR_BADDEVICEID);
-    EXPECT_FALSE(midiOutFindDestination("nobody:nothing").has_value());
+    EXPECT_FALSE(findSavedOutput("nobody:nothing").has_value());
 }
 
 // The program begins connecting before its window is up; the first listing takes that session

@@ -3,6 +3,7 @@
 #include "devices/midi_layer.h"
 #include "devices/synth_output.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(SynthNoAudio, TriesPulseAudioThenAlsaAndNamesWhatEachSaid) {
 TEST(SynthNoAudio, PickedAsAnOutputTheOpenFailsWithItsText) {
     using korvane::test::errorText;
     midiOutGetNumDevs();
-    const auto id = midiOutFindDestination("Korvane synth");
+    const auto id = korvane::test::findSavedOutput("Korvane synth");
     ASSERT_TRUE(id) << "no Korvane synth in the list without JACK";
     MidiDestinationInfo info;
     ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);

@@ -8,6 +8,7 @@
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(SynthServerRestart, AsAnOutputItFollowsOurClientToANewServerOfAnotherRate) 
         JackServerProcess first(name, 48000, 256);
         ASSERT_TRUE(first.start());
         midiOutGetNumDevs();
-        const auto id = midiOutFindDestination("Korvane synth");
+        const auto id = findSavedOutput("Korvane synth");
         ASSERT_TRUE(id);
         ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
         EXPECT_TRUE(midiDiagnostics().connected);
