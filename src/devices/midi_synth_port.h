@@ -32,9 +32,6 @@ public:
     MidiPortStatus status() const override;
     std::string name() const override { return kSynthListName; }
 
-    bool onJack() const { return onJack_; }
-    const JackClient::AudioPorts& audioPorts() const { return ports_; }
-
 private:
     void render(uint32_t frames, float* left, float* right) override;
     MMRESULT start();
@@ -47,7 +44,6 @@ private:
     bool onJack_ = false;
     uint32_t session_ = 0;
     bool heard_ = false;
-    JackClient::AudioPorts ports_;
     uint64_t delivered_ = 0;
     std::string lastError_;
 };
