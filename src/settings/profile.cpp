@@ -95,10 +95,6 @@ int16_t Profile::ReadIniInt(const std::string& section, const std::string& key,
     return parseIniInt(*found, fallback);
 }
 
-SaveResult Profile::WriteIniInt(const std::string& section, const std::string& key, int16_t value) {
-    return writeValues({{section, key, std::to_string(value)}});
-}
-
 SaveResult Profile::writeValues(const std::vector<ProfileEntry>& entries) {
     for (const ProfileEntry& e : entries) {
         const std::string refused = IniDocument::refusal(e.section, e.key, e.value);
