@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+// The kinds of output, each with its row in the backend table (midi_backends.h).
 enum class MidiApiKind {
     Jack,
     Alsa,
