@@ -7,6 +7,7 @@
 #include "devices/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
+#include "saved_output.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,7 @@ double pct(std::vector<double> v, double p) {
 
 std::optional<uint32_t> deviceOf(const std::string& name) {
     midiOutGetNumDevs();
-    return midiOutFindDestination(name);
+    return findSavedOutput(name);
 }
 
 void spinFor(microseconds d) {

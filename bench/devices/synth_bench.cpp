@@ -8,6 +8,7 @@
 #include "devices/synth_output.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
+#include "saved_output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     }
     HMIDIOUT out = 0;
     midiOutGetNumDevs();
-    const auto synthId = midiOutFindDestination("Korvane synth");
+    const auto synthId = findSavedOutput("Korvane synth");
     const auto openStart = steady_clock::now();
     if (!synthId || midiOutOpen(&out, *synthId, 0, 0, 0) != 0) {
         std::fprintf(stderr, "cannot open the Korvane synth\n");

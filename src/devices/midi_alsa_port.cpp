@@ -1,6 +1,7 @@
 #include "midi_alsa_port.h"
 
 #include "midi_console.h"
+#include "midi_events.h"
 #include "midi_names.h"
 
 #include <rtmidi/RtMidi.h>
@@ -110,8 +111,9 @@ void AlsaOutputPort::close() {
     connected_ = false;
 }
 
-bool AlsaOutputPort::follow(const AlsaSequencer::Events& events) {
+bool AlsaOutputPort::follow(const MidiEvents& reported) {
     if (!out_ || isVirtual()) return false;
+    const AlsaSequencer::Events& events = reported.alsa;
     const bool before = connected_;
     for (const auto& s : events.subscriptions)
         if (s.source == own_ && s.destination == target_ && !s.subscribed && connected_) {

@@ -26,11 +26,12 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override { return MMSYSERR_NOERROR; }
     void close() override;
+    // Follows the sequencer's announcements; nothing is left to judge later, so it never waits.
+    bool follow(const MidiEvents& events) override;
+    bool waiting() const override { return false; }
     MidiPortStatus status() const override;
     std::string name() const override;
 
-    // After the sequencer's events (GUI thread): true when the connected state changed.
-    bool follow(const AlsaSequencer::Events& events);
     // Called from RtMidi's error callback.
     void recordError(bool warning, const std::string& text);
 

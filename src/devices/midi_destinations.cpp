@@ -1,20 +1,18 @@
 #include "midi_destinations.h"
 
-#include "midi_alsa_sequencer.h"
-#include "midi_jack_client.h"
+#include "midi_backends.h"
 #include "midi_names.h"
-#include "midi_synth_port.h"
 
-std::vector<MidiDestination> listDestinations(const JackClient& jack, const AlsaSequencer& alsa) {
+std::vector<MidiDestination> listDestinations(const MidiSystems& systems) {
     std::vector<MidiDestination> list;
-    for (auto& n : jack.destinations())
-        list.push_back(MidiDestination{MidiApiKind::Jack, std::move(n), false, {}});
-    for (auto& n : alsa.destinations())
-        list.push_back(MidiDestination{MidiApiKind::Alsa, std::move(n), false, {}});
-    list.push_back(MidiDestination{MidiApiKind::Builtin, kSynthListName, false, {}});
-    if (jack.alive() || alsa.alive())
-        list.push_back(
-            MidiDestination{jack.alive() ? MidiApiKind::Jack : MidiApiKind::Alsa, {}, true, {}});
+    for (const MidiBackend& b : midiBackends())
+        for (auto& n : b.destinations(systems))
+            list.push_back(MidiDestination{&b, std::move(n), false, {}});
+    for (const MidiBackend& b : midiBackends())
+        if (!b.virtualName.empty() && b.running(systems)) {
+            list.push_back(MidiDestination{&b, {}, true, {}});
+            break;
+        }
     std::vector<std::string> names;
     for (const auto& d : list)
         names.push_back(d.isVirtual ? std::string(kVirtualPortListName) : d.fullName);
@@ -22,4 +20,10 @@ std::vector<MidiDestination> listDestinations(const JackClient& jack, const Alsa
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i].listName = names[i];
     return list;
+}
+
+std::string savedOutputName(const MidiDestinationInfo& destination) {
+    if (destination.isVirtual) return kVirtualPortListName;
+    const MidiBackend& b = midiBackend(destination.api);
+    return b.lastingName ? b.lastingName(destination.fullName) : destination.fullName;
 }

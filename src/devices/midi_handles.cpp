@@ -51,8 +51,3 @@ bool MidiHandleTable::remove(HMIDIOUT handle) {
     if (lastOpened_ == handle) lastOpened_ = 0;
     return true;
 }
-
-int MidiHandleTable::count(MidiApiKind api) const {
-    return static_cast<int>(std::count_if(outputs_.begin(), outputs_.end(),
-                                          [api](const auto& o) { return o.api == api; }));
-}

@@ -2,16 +2,18 @@
 // on. The reset net lives here, above every kind of port.
 #pragma once
 
-#include "midi_layer.h"
 #include "midi_note_tracker.h"
 #include "midi_output_port.h"
+#include "mmsystem.h"
 
 #include <memory>
 #include <vector>
 
+struct MidiBackend;
+
 struct OpenOutput {
     HMIDIOUT handle = 0;
-    MidiApiKind api = MidiApiKind::Jack;
+    const MidiBackend* backend = nullptr; // its kind's row (midi_backends.h)
     bool isVirtual = false;
     std::unique_ptr<MidiOutputPort> port;
     NoteTracker notes;
@@ -30,7 +32,6 @@ public:
     bool remove(HMIDIOUT handle); // closes the port first
     std::vector<OpenOutput>& all() { return outputs_; }
     HMIDIOUT lastOpened() const { return lastOpened_; }
-    int count(MidiApiKind api) const;
 
 private:
     std::vector<OpenOutput> outputs_;

@@ -85,7 +85,7 @@ void JackClient::drain(JackPortSlot* slot, unsigned cycles) {
 }
 
 bool JackClient::addAudioPorts(const std::string& left, const std::string& right,
-                               JackAudioSource* source, AudioPorts& made) {
+                               JackAudioSource* source) {
     if (!alive()) {
         lastError_ = "JACK: the server is not running";
         return false;
@@ -111,13 +111,12 @@ bool JackClient::addAudioPorts(const std::string& left, const std::string& right
     session_->audioLeft = l;
     session_->audioRight = r;
     session_->audio.store(source, std::memory_order_seq_cst);
-    made = AudioPorts{jack_port_name(l), jack_port_name(r), 0};
     const char** playback =
         jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (playback != nullptr) {
-        const std::string ours[] = {made.left, made.right};
+        const std::string ours[] = {jack_port_name(l), jack_port_name(r)};
         for (int i = 0; i < 2 && playback[i] != nullptr; ++i)
-            if (connect(ours[i], playback[i])) ++made.playbackConnections;
+            connect(ours[i], playback[i]);
         jack_free(playback);
     }
     return true;

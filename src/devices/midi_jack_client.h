@@ -100,12 +100,7 @@ public:
     // Registers the audio output ports `left` and `right`, has the process callback fill them
     // from `source`, and connects them to the first two physical playback ports (none there is
     // no failure). One pair at a time. False with lastError() saying why.
-    struct AudioPorts {
-        std::string left, right; // full names
-        int playbackConnections = 0;
-    };
-    bool addAudioPorts(const std::string& left, const std::string& right, JackAudioSource* source,
-                       AudioPorts& made);
+    bool addAudioPorts(const std::string& left, const std::string& right, JackAudioSource* source);
     // Stops the callback using the source and unregisters the ports (which removes their
     // connections). Waits for at most one run of our process callback.
     void removeAudioPorts();

@@ -1,5 +1,7 @@
 #include "midi_jack_port.h"
 
+#include "midi_events.h"
+
 JackOutputPort::JackOutputPort(JackClient& client, std::string destination)
     : client_(client), destination_(std::move(destination)) {}
 
@@ -102,7 +104,8 @@ bool JackOutputPort::waiting() const {
     return judgeAt_.has_value();
 }
 
-bool JackOutputPort::follow(const JackClient::Events& events) {
+bool JackOutputPort::follow(const MidiEvents& reported) {
+    const JackClient::Events& events = reported.jack;
     const bool before = connected();
     if (events.serverGone || !client_.alive()) {
         detach();

@@ -34,14 +34,11 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override { return MMSYSERR_NOERROR; }
     void close() override;
+    // Follows what our client reported; waiting while a disconnect is to be judged.
+    bool follow(const MidiEvents& events) override;
+    bool waiting() const override;
     MidiPortStatus status() const override;
     std::string name() const override;
-
-    // Brings the port up to date with what the client reported (GUI thread). True when its
-    // connected state changed.
-    bool follow(const JackClient::Events& events);
-    // True while follow() should run again soon without an event (a disconnect to be judged).
-    bool waiting() const;
 
 private:
     bool isVirtual() const { return destination_.empty(); }

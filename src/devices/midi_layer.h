@@ -1,5 +1,5 @@
 // What the MIDI layer offers beyond the classic functions of mmsystem.h: the destinations'
-// full names and systems, finding one by name, the layer's events, and its state.
+// full names and systems, the layer's events, and its state.
 //
 // Events: JACK's callbacks and the ALSA sequencer's announcements wake the GUI thread. Where a
 // Qt application runs, the layer watches its descriptors itself (a QSocketNotifier made on the
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+// The kinds of output, each with its row in the backend table (midi_backends.h).
 enum class MidiApiKind {
     Jack,
     Alsa,
@@ -33,9 +34,6 @@ void midiSetSynthSoundFont(const std::string& path);
 
 // Of the list midiOutGetNumDevs took last. MMSYSERR_BADDEVICEID for a number not in it.
 MMRESULT midiOutGetDestination(uint32_t deviceId, MidiDestinationInfo* info);
-// The number of the destination with that full name (ALSA names match without their numbers)
-// in the list taken last; the virtual port is found by its list name "Korvane (virtual port)".
-std::optional<uint32_t> midiOutFindDestination(const std::string& fullName);
 
 struct MidiChange {
     enum Kind {

@@ -14,6 +14,11 @@
 //            layer already sent (nothing for a plain MIDI port); 0 or a result number.
 //   close()  delivers what was accepted (a bounded wait of a few cycles at most) and removes the
 //            port. The object may be destroyed afterwards; the destructor closes too.
+//   follow() brings the port up to date with what the MIDI systems reported (midi_events.h):
+//            a destination that went or came back, a connection another program removed, a new
+//            session of our JACK client. True when its connected state changed.
+//   waiting() true while follow() should run again soon without an event (a disconnect still
+//            to be judged).
 //   status() a snapshot for diagnostics and the window.
 //   name()   the destination's full name as the MIDI system spells it; for the virtual port
 //            our own port's full name.
@@ -24,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct MidiEvents;
 
 struct MidiPortStatus {
     bool connected = false;           // a message sent now would reach the destination
@@ -41,6 +48,8 @@ public:
     virtual MMRESULT send(const uint8_t* bytes, std::size_t size) = 0;
     virtual MMRESULT reset() = 0;
     virtual void close() = 0;
+    virtual bool follow(const MidiEvents& events) = 0;
+    virtual bool waiting() const = 0;
     virtual MidiPortStatus status() const = 0;
     virtual std::string name() const = 0;
 };

@@ -1,20 +1,16 @@
-// The MIDI functions of mmsystem.h and midi_layer.h over the layer's parts: our JACK client,
-// the ALSA sequencer watch, the destination list, the handle table and the error texts.
+// The MIDI functions of mmsystem.h and midi_layer.h over the layer's parts: the MIDI systems,
+// the backend table, the destination list, the handle table and the error texts.
 // Everything here runs on the GUI thread.
-#include "midi_alsa_port.h"
-#include "midi_alsa_sequencer.h"
+#include "midi_backends.h"
 #include "midi_destinations.h"
 #include "midi_error_text.h"
 #include "midi_event_pump.h"
+#include "midi_events.h"
 #include "midi_handle_output.h"
 #include "midi_handles.h"
-#include "midi_jack_client.h"
-#include "midi_jack_port.h"
 #include "midi_message.h"
-#include "midi_names.h"
 #include "midi_services_state.h"
-#include "midi_synth_port.h"
-#include "synth_output.h"
+#include "midi_systems.h"
 
 #include <alsa/asoundlib.h>
 
@@ -28,20 +24,16 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 constexpr std::chrono::milliseconds kJackRetryInterval{500};
 
-struct MidiState {
+// The systems first, so that the handles close before the client and the sequencer go.
+struct MidiState : MidiSystems {
     MidiState() { snd_lib_error_set_handler(&ignoreAlsaMessage); }
 
-    MidiWake wake;
-    JackClient jack{wake};
-    AlsaSequencer alsa;
     bool started = false;
     bool jackWasAlive = false;
     std::vector<MidiDestination> devices;
     bool listed = false;
     MidiChangeHandler handler;
-    SynthOutput synth;       // one for the run: its soundfont stays loaded
-    std::string soundFont;   // the profile's SoundFont
-    MidiHandleTable handles; // last: closed before the client and the sequencer go
+    MidiHandleTable handles;
 };
 
 MidiState& state() {
@@ -61,7 +53,7 @@ void start(MidiState& s) {
 
 void takeList(MidiState& s) {
     start(s);
-    s.devices = listDestinations(s.jack, s.alsa);
+    s.devices = listDestinations(s);
     s.listed = true;
 }
 
@@ -69,14 +61,6 @@ MidiState& listedState() {
     auto& s = state();
     if (!s.listed) takeList(s);
     return s;
-}
-
-std::unique_ptr<MidiOutputPort> makePort(MidiState& s, const MidiDestination& d) {
-    if (d.api == MidiApiKind::Builtin)
-        return std::make_unique<SynthOutputPort>(s.synth, s.jack, s.soundFont);
-    if (d.api == MidiApiKind::Jack)
-        return std::make_unique<JackOutputPort>(s.jack, d.isVirtual ? std::string() : d.fullName);
-    return std::make_unique<AlsaOutputPort>(s.alsa, d.isVirtual ? std::string() : d.fullName);
 }
 
 } // namespace
@@ -105,7 +89,7 @@ MMRESULT midiOutGetDevCaps(uint32_t deviceId, MIDIOUTCAPS* caps, uint32_t capsSi
     c.vDriverVersion = 0x0100;
     const std::string& name = s.devices[deviceId].listName;
     std::memcpy(c.szPname, name.data(), std::min(name.size(), sizeof c.szPname - 1));
-    const bool synth = s.devices[deviceId].api == MidiApiKind::Builtin;
+    const bool synth = s.devices[deviceId].backend->synthesizer;
     c.wTechnology = synth ? 7 : 1; // a software synth, or a MIDI port
     c.wVoices = synth ? 256 : 0;
     c.wNotes = synth ? 256 : 0;
@@ -119,27 +103,10 @@ MMRESULT midiOutGetDestination(uint32_t deviceId, MidiDestinationInfo* info) {
     auto& s = listedState();
     if (deviceId >= s.devices.size()) return MMSYSERR_BADDEVICEID;
     const MidiDestination& d = s.devices[deviceId];
-    info->api = d.api;
+    info->api = d.backend->kind;
     info->isVirtual = d.isVirtual;
-    info->fullName = d.fullName;
-    if (d.isVirtual)
-        info->fullName = d.api == MidiApiKind::Jack
-                             ? std::string(kJackClientName) + ":" + kJackPortName
-                             : std::string(kAlsaClientName) + ":" + kAlsaPortName;
+    info->fullName = d.isVirtual ? d.backend->virtualName : d.fullName;
     return MMSYSERR_NOERROR;
-}
-
-std::optional<uint32_t> midiOutFindDestination(const std::string& fullName) {
-    auto& s = listedState();
-    for (std::size_t i = 0; i < s.devices.size(); ++i) {
-        const MidiDestination& d = s.devices[i];
-        const bool match = d.isVirtual ? fullName == kVirtualPortListName
-                           : d.api == MidiApiKind::Alsa
-                               ? withoutAlsaNumbers(d.fullName) == withoutAlsaNumbers(fullName)
-                               : d.fullName == fullName;
-        if (match) return static_cast<uint32_t>(i);
-    }
-    return std::nullopt;
 }
 
 MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, uintptr_t instance,
@@ -150,14 +117,15 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, ui
     auto& s = listedState();
     if (deviceId >= s.devices.size()) return MMSYSERR_BADDEVICEID;
     const MidiDestination dest = s.devices[deviceId];
+    // One virtual port at a time, whichever kind carries it: the list offers one.
     for (const auto& o : s.handles.all())
         if ((dest.isVirtual && o.isVirtual) ||
-            (dest.api == MidiApiKind::Builtin && o.api == MidiApiKind::Builtin))
+            (dest.backend->exclusive && o.backend == dest.backend))
             return MMSYSERR_ALLOCATED;
     OpenOutput o;
-    o.api = dest.api;
+    o.backend = dest.backend;
     o.isVirtual = dest.isVirtual;
-    o.port = makePort(s, dest);
+    o.port = dest.backend->makePort(s, dest.isVirtual ? std::string() : dest.fullName);
     if (const MMRESULT r = o.port->open(); r != MMSYSERR_NOERROR) {
         rememberMidiFailure(r, o.port->status().lastError);
         return r;
@@ -213,22 +181,16 @@ bool midiProcessEvents() {
     const bool jackAlive = s.jack.alive();
     if (jackAlive != s.jackWasAlive) listChanged = true;
     s.jackWasAlive = jackAlive;
-    const JackClient::Events jackEvents = s.jack.takeEvents();
-    if (jackAlive && jackEvents.graphChanged) listChanged = true;
-    const AlsaSequencer::Events alsaEvents = s.alsa.takeEvents();
-    if (alsaEvents.changed) listChanged = true;
+    MidiEvents events;
+    events.jack = s.jack.takeEvents();
+    if (jackAlive && events.jack.graphChanged) listChanged = true;
+    events.alsa = s.alsa.takeEvents();
+    if (events.alsa.changed) listChanged = true;
     bool again = false;
     for (auto& o : s.handles.all()) {
-        bool changed = false;
-        if (auto* jack = dynamic_cast<JackOutputPort*>(o.port.get())) {
-            changed = jack->follow(jackEvents);
-            again = again || jack->waiting();
-        } else if (auto* alsa = dynamic_cast<AlsaOutputPort*>(o.port.get())) {
-            changed = alsa->follow(alsaEvents);
-        } else if (auto* synth = dynamic_cast<SynthOutputPort*>(o.port.get())) {
-            changed = synth->follow();
-        }
-        if (changed) changes.push_back({MidiChange::Output, o.handle, o.port->status().connected});
+        if (o.port->follow(events))
+            changes.push_back({MidiChange::Output, o.handle, o.port->status().connected});
+        again = again || o.port->waiting();
     }
     if (listChanged) changes.insert(changes.begin(), MidiChange{});
     if (s.handler) {

@@ -34,7 +34,6 @@ SynthOutputPort::~SynthOutputPort() {
 MMRESULT SynthOutputPort::start() {
     SynthOptions options;
     options.soundFont = soundFont_;
-    options.ownJackClient = false;
     onJack_ = jack_.alive();
     if (onJack_) {
         options.externalAudio = true;
@@ -47,7 +46,7 @@ MMRESULT SynthOutputPort::start() {
         return r;
     }
     if (onJack_) {
-        if (!jack_.addAudioPorts(kSynthLeftPort, kSynthRightPort, this, ports_)) {
+        if (!jack_.addAudioPorts(kSynthLeftPort, kSynthRightPort, this)) {
             lastError_ = jack_.lastError();
             synth_.close();
             return SYNTHERR_NOAUDIO;
@@ -61,7 +60,6 @@ MMRESULT SynthOutputPort::start() {
 void SynthOutputPort::stop() {
     // The process callback stops rendering before the synth closes under it.
     if (onJack_) jack_.removeAudioPorts();
-    ports_ = {};
     synth_.close();
     heard_ = false;
 }
@@ -94,7 +92,7 @@ void SynthOutputPort::close() {
     open_ = false;
 }
 
-bool SynthOutputPort::follow() {
+bool SynthOutputPort::follow(const MidiEvents&) {
     if (!open_ || !onJack_) return false;
     const bool was = heard_;
     if (jack_.alive() && jack_.session() != session_) {

@@ -25,14 +25,12 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override;
     void close() override;
+    // After a JACK server restart our client has a new session: the synth's ports are made
+    // there again. Connected means heard.
+    bool follow(const MidiEvents& events) override;
+    bool waiting() const override { return false; }
     MidiPortStatus status() const override;
     std::string name() const override { return kSynthListName; }
-
-    // After a JACK server restart our client has a new session: the synth's ports are made
-    // there again. True when whether the synth is heard changed.
-    bool follow();
-    bool onJack() const { return onJack_; }
-    const JackClient::AudioPorts& audioPorts() const { return ports_; }
 
 private:
     void render(uint32_t frames, float* left, float* right) override;
@@ -46,7 +44,6 @@ private:
     bool onJack_ = false;
     uint32_t session_ = 0;
     bool heard_ = false;
-    JackClient::AudioPorts ports_;
     uint64_t delivered_ = 0;
     std::string lastError_;
 };

@@ -1,18 +1,10 @@
 #include "remembered_output.h"
 
+#include "midi_backends.h"
 #include "midi_destinations.h"
-#include "midi_names.h"
 
 const char* apiLabel(MidiApiKind api) {
-    switch (api) {
-    case MidiApiKind::Jack:
-        return "JACK";
-    case MidiApiKind::Alsa:
-        return "ALSA";
-    case MidiApiKind::Builtin:
-        return "built-in";
-    }
-    return "";
+    return midiBackend(api).label;
 }
 
 RememberedOutput::~RememberedOutput() {
@@ -35,10 +27,7 @@ void RememberedOutput::takeList() {
         OutputEntry e;
         e.api = info.api;
         e.isVirtual = info.isVirtual;
-        // ALSA's client and port numbers change when a program restarts; its names do not.
-        e.name = info.isVirtual                  ? std::string(kVirtualPortListName)
-                 : info.api == MidiApiKind::Alsa ? withoutAlsaNumbers(info.fullName)
-                                                 : info.fullName;
+        e.name = savedOutputName(info);
         list_.push_back(std::move(e));
     }
     if (const int i = find(chosen_); i >= 0) chosenEntry_ = list_[static_cast<size_t>(i)];

@@ -13,7 +13,7 @@
 inline constexpr const char* kNoOutputName = "None";
 
 struct OutputEntry {
-    std::string name; // what the profile keeps: the full name, ALSA's without its numbers
+    std::string name; // what the profile keeps (savedOutputName, midi_destinations.h)
     MidiApiKind api = MidiApiKind::Jack;
     bool isVirtual = false;
 };

@@ -3,7 +3,6 @@
 #include "midi_message.h"
 #include "synth_driver_audio.h"
 #include "synth_engine.h"
-#include "synth_jack_audio.h"
 #include "synth_soundfont.h"
 
 namespace {
@@ -76,15 +75,6 @@ MMRESULT SynthOutput::openAudio(const std::string& soundFont) {
         return ensureEngine(soundFont, rate) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
     }
     std::string reasons;
-    std::unique_ptr<SynthJackAudio> jack;
-    if (options_.ownJackClient) jack = SynthJackAudio::connect(reasons);
-    if (jack) {
-        if (!ensureEngine(soundFont, jack->sampleRate())) return MMSYSERR_ERROR;
-        std::string why;
-        if (!jack->start(*engine_, why)) return fail(SYNTHERR_NOAUDIO, why);
-        jack_ = std::move(jack);
-        return MMSYSERR_NOERROR;
-    }
     for (const std::string& name : options_.drivers) {
         const double rate = engine_ ? engine_->sampleRate() : kDefaultSampleRate;
         if (!ensureEngine(soundFont, rate)) return MMSYSERR_ERROR;
@@ -112,7 +102,6 @@ MMRESULT SynthOutput::reset() {
 
 MMRESULT SynthOutput::close() {
     if (!open_) return MMSYSERR_INVALHANDLE;
-    jack_.reset();
     driver_.reset();
     // No audio thread runs now.
     engine_->silence();
@@ -135,14 +124,7 @@ uint64_t SynthOutput::dropped() const {
 
 std::string SynthOutput::status() const {
     if (!open_) return error_.empty() ? "closed" : "closed: " + error_;
-    std::string s;
-    if (jack_)
-        s = "JACK " + jack_->leftPortName() + ", " + jack_->rightPortName() +
-            (jack_->serverGone() ? " (the server has gone)" : "");
-    else if (driver_)
-        s = "FluidSynth " + driver_->driver();
-    else
-        s = "external audio";
+    std::string s = driver_ ? "FluidSynth " + driver_->driver() : "external audio";
     s += "; " + engine_->soundFont();
     switch (engine_->load()) {
     case SynthEngine::Load::Loading:
@@ -155,8 +137,4 @@ std::string SynthOutput::status() const {
         break;
     }
     return s;
-}
-
-bool synthAvailable(const std::string& soundFont) {
-    return !chooseSoundFont(soundFont).path.empty();
 }

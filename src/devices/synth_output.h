@@ -1,7 +1,7 @@
-// "Korvane synth": the built-in General MIDI synthesizer as a MIDI output. FluidSynth plays the
-// short messages on a soundfont; the sound goes to JACK when a server runs (a client "Korvane"
-// with the ports synth_out_L and synth_out_R), else to PulseAudio (or PipeWire through it), else
-// to ALSA. Keep one object for the whole run: the soundfont is loaded at the first open, in the
+// "Korvane synth": the built-in General MIDI synthesizer. FluidSynth plays the short messages on
+// a soundfont; the sound is rendered by the caller's audio callback (the MIDI layer's JACK
+// client, midi_synth_port.h), or else goes to PulseAudio (or PipeWire through it), else to ALSA.
+// Keep one object for the whole run: the soundfont is loaded at the first open, in the
 // background, and stays loaded across close and open.
 //
 // All methods but process() are for one thread (the sending thread); none of them waits for the
@@ -17,7 +17,6 @@
 #include <vector>
 
 class SynthEngine;
-class SynthJackAudio;
 class SynthDriverAudio;
 
 // The fixed text of a synth result number (SYNTHERR_NOSOUNDFONT, SYNTHERR_NOAUDIO of
@@ -30,17 +29,12 @@ struct SynthOptions {
     // client it shares); open() then opens no audio device.
     bool externalAudio = false;
     double externalRate = 0; // the caller's sample rate; 0: the last one, or 48 kHz
-    // Without external audio: a JACK client of the synth's own when a server runs. The MIDI
-    // layer turns this off, because its own JACK client carries the synth's ports there.
-    bool ownJackClient = true;
-    // FluidSynth audio drivers tried, in order, when no JACK server runs.
+    // FluidSynth audio drivers tried, in order, without external audio.
     std::vector<std::string> drivers = {"pulseaudio", "alsa"};
 };
 
 class SynthOutput {
 public:
-    static constexpr const char* kName = "Korvane synth";
-
     explicit SynthOutput(SynthOptions options = {});
     ~SynthOutput();
     SynthOutput(const SynthOutput&) = delete;
@@ -61,7 +55,6 @@ public:
     MMRESULT close();
 
     bool isOpen() const { return open_.load(std::memory_order_relaxed); }
-    std::string name() const { return kName; }
     // Why the last open failed (the soundfont's path, what each audio driver said).
     const std::string& errorText() const { return error_; }
     // One line for diagnostics: where the sound goes, the soundfont and its state.
@@ -73,7 +66,6 @@ public:
 
     // For tests and diagnostics.
     const SynthEngine* engine() const { return engine_.get(); }
-    const SynthJackAudio* jack() const { return jack_.get(); }
     const SynthDriverAudio* driver() const { return driver_.get(); }
 
 private:
@@ -85,10 +77,5 @@ private:
     std::atomic<bool> open_{false};
     std::string error_;
     std::unique_ptr<SynthEngine> engine_;
-    std::unique_ptr<SynthJackAudio> jack_;
     std::unique_ptr<SynthDriverAudio> driver_;
 };
-
-// True when the synth can be offered: a soundfont is there (named by `soundFont`, or installed).
-// Whether audio can be opened shows only at the open.
-bool synthAvailable(const std::string& soundFont = {});

@@ -125,10 +125,6 @@ int16_t readIniInt(const ProfileValues& values, std::string_view section, std::s
     return parseIniInt(*found, fallback);
 }
 
-SaveResult Profile::WriteIniInt(const std::string& section, const std::string& key, int16_t value) {
-    return writeValues({{section, key, std::to_string(value)}});
-}
-
 SaveResult Profile::writeValues(const std::vector<ProfileEntry>& entries) {
     // Refused before the file is even opened.
     if (std::string refused = refusalOf(entries); !refused.empty()) {

@@ -83,9 +83,6 @@ public:
         return readIniInt(*this, section, key, fallback);
     }
 
-    // Writes value as "%d", creating file, section and key as needed.
-    SaveResult WriteIniInt(const std::string& section, const std::string& key, int16_t value);
-
     // Writes all entries in one crash-safe replace of the file. An entry that would forge
     // lines (see IniDocument::refusal) refuses the whole write; nothing is changed then.
     // Each write edits and replaces the file under an advisory lock that every Korvane

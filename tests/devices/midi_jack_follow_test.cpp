@@ -1,5 +1,6 @@
 // The MIDI layer follows its connections on a real JACK server: destinations that go and come
 // back, connections that a patchbay removes or adds, and what the owner is told.
+#include "devices/midi_events.h"
 #include "devices/midi_handle_output.h"
 #include "devices/midi_jack_client.h"
 #include "devices/midi_jack_port.h"
@@ -8,6 +9,7 @@
 #include "devices/remembered_output.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +48,20 @@ protected:
 
 TEST_F(MidiJackFollow, FindsDestinationsByFullNameAndTellsTheirSystem) {
     const uint32_t n = midiOutGetNumDevs();
-    const auto id = midiOutFindDestination(probe.portFullName());
+    const auto id = findSavedOutput(probe.portFullName());
     ASSERT_TRUE(id.has_value());
     MidiDestinationInfo info;
     ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
     EXPECT_EQ(info.fullName, probe.portFullName());
     EXPECT_EQ(info.api, MidiApiKind::Jack);
     EXPECT_FALSE(info.isVirtual);
-    const auto virtualPort = midiOutFindDestination("Korvane (virtual port)");
+    const auto virtualPort = findSavedOutput("Korvane (virtual port)");
     ASSERT_TRUE(virtualPort.has_value());
     ASSERT_EQ(midiOutGetDestination(*virtualPort, &info), MMSYSERR_NOERROR);
     EXPECT_TRUE(info.isVirtual);
     EXPECT_EQ(info.fullName, kOurPort);
     EXPECT_EQ(midiOutGetDestination(n, &info), MMSYSERR_BADDEVICEID);
-    EXPECT_FALSE(midiOutFindDestination("nobody:nothing").has_value());
+    EXPECT_FALSE(findSavedOutput("nobody:nothing").has_value());
 }
 
 // The program begins connecting before its window is up; the first listing takes that session
@@ -205,7 +207,7 @@ TEST_F(MidiJackFollow, ALateReportOfAnEarlierConnectionsRemovalLeavesTheCurrentO
         EXPECT_EQ(port.send(bytes.data(), bytes.size()), MMSYSERR_NOERROR);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < deadline) {
-            port.follow(client.takeEvents());
+            port.follow({client.takeEvents(), {}});
             const auto got = probe.messages();
             if (!got.empty() && got.back() == bytes) return true;
             std::this_thread::sleep_for(2ms);
@@ -216,8 +218,8 @@ TEST_F(MidiJackFollow, ALateReportOfAnEarlierConnectionsRemovalLeavesTheCurrentO
     const std::vector<std::string> sources = probe.connections();
     ASSERT_EQ(sources.size(), 1u);
 
-    JackClient::Events late;
-    late.connections.push_back({sources[0], probe.portFullName(), false});
+    MidiEvents late;
+    late.jack.connections.push_back({sources[0], probe.portFullName(), false});
     port.follow(late);
     EXPECT_TRUE(port.status().connected);
     EXPECT_TRUE(arrives({0x90, 2, 2})) << "got " << probe.messages().size() << " messages";

@@ -1,4 +1,5 @@
-// The pure parts of the MIDI layer: message lengths, list names, error texts.
+// The pure parts of the MIDI layer: message lengths, list names, saved names, error texts.
+#include "devices/midi_destinations.h"
 #include "devices/midi_message.h"
 #include "devices/midi_names.h"
 #include "devices/mmsystem.h"
@@ -89,6 +90,28 @@ TEST(MidiNames, StayDistinct) {
         EXPECT_LE(n.size(), kMidiNameMax) << n;
     EXPECT_EQ(out[3], "short");
     EXPECT_EQ(out[4], "short #2");
+}
+
+struct SavedNameCase {
+    MidiDestinationInfo destination;
+    const char* saved;
+};
+
+// What the profile keeps of an output is what finds it again after its program restarted.
+TEST(MidiNames, AnOutputIsSavedUnderThePartOfItsNameThatLasts) {
+    const SavedNameCase cases[] = {
+        {{"Midi Through:Midi Through Port-0 14:0", MidiApiKind::Alsa, false},
+         "Midi Through:Midi Through Port-0"},
+        {{"FLUID Synth (1234):Synth input port (1234:0) 128:0", MidiApiKind::Alsa, false},
+         "FLUID Synth (1234):Synth input port (1234:0)"},
+        {{"fluidsynth:midi_00", MidiApiKind::Jack, false}, "fluidsynth:midi_00"},
+        {{"a2j:Midi Through 14:0", MidiApiKind::Jack, false}, "a2j:Midi Through 14:0"},
+        {{"Korvane synth", MidiApiKind::Builtin, false}, "Korvane synth"},
+        {{"Korvane:midi_out", MidiApiKind::Jack, true}, "Korvane (virtual port)"},
+        {{"Korvane:midi_out", MidiApiKind::Alsa, true}, "Korvane (virtual port)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(savedOutputName(c.destination), c.saved) << c.destination.fullName;
 }
 
 TEST(MidiErrorText, EveryResultNumberHasATextAndOthersDoNot) {

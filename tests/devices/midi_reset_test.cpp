@@ -32,6 +32,8 @@ public:
         return resetResult;
     }
     void close() override {}
+    bool follow(const MidiEvents&) override { return false; }
+    bool waiting() const override { return false; }
     MidiPortStatus status() const override { return {}; }
     std::string name() const override { return "scripted"; }
 };

@@ -6,6 +6,7 @@
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
     }
     void open() {
         midiOutGetNumDevs();
-        const auto id = midiOutFindDestination("Korvane synth");
+        const auto id = findSavedOutput("Korvane synth");
         ASSERT_TRUE(id) << "no Korvane synth in the list";
         const MMRESULT r = midiOutOpen(&handle, *id, 0, 0, 0);
         ASSERT_EQ(r, MMSYSERR_NOERROR) << errorText(r);
@@ -106,7 +107,7 @@ TEST_F(SynthJack, TheListShowsTheSynthRightBeforeTheVirtualPort) {
     ASSERT_TRUE(id);
     ASSERT_LT(*id + 1, n);
     EXPECT_EQ(deviceName(*id + 1), "Korvane (virtual port)");
-    EXPECT_EQ(midiOutFindDestination("Korvane synth"), id);
+    EXPECT_EQ(findSavedOutput("Korvane synth"), id);
 
     MidiDestinationInfo info;
     ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);
@@ -221,13 +222,12 @@ TEST_F(SynthJack, ClosingSilencesAndTheNextOpenPlaysAtOnce) {
 TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
     open();
     HMIDIOUT second = 0;
-    EXPECT_EQ(midiOutOpen(&second, *midiOutFindDestination("Korvane synth"), 0, 0, 0),
-              MMSYSERR_ALLOCATED);
+    EXPECT_EQ(midiOutOpen(&second, *findSavedOutput("Korvane synth"), 0, 0, 0), MMSYSERR_ALLOCATED);
     close();
     ASSERT_TRUE(ear.waitForPorts({kLeft, kRight}, false, 10s));
 
     midiSetSynthSoundFont("/nowhere/mine.sf2");
-    const MMRESULT r = midiOutOpen(&handle, *midiOutFindDestination("Korvane synth"), 0, 0, 0);
+    const MMRESULT r = midiOutOpen(&handle, *findSavedOutput("Korvane synth"), 0, 0, 0);
     EXPECT_EQ(r, SYNTHERR_NOSOUNDFONT);
     EXPECT_EQ(handle, 0u);
     const std::string text = errorText(r);

@@ -1,8 +1,9 @@
-// The built-in synth where no JACK server runs: it falls back to FluidSynth's drivers, and with
+// The built-in synth where no JACK server runs: it plays through FluidSynth's drivers, and with
 // no audio output at all the open fails with a text that says so.
 #include "devices/midi_layer.h"
 #include "devices/synth_output.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@ TEST(SynthNoAudio, OpenFailsWithItsTextWhenNoAudioOutputExists) {
     SynthOutput synth(korvane::test::synthOptions(false, {}, {}));
     EXPECT_EQ(synth.open(), SYNTHERR_NOAUDIO);
     EXPECT_FALSE(synth.isOpen());
-    EXPECT_NE(synth.errorText().find("No JACK server runs"), std::string::npos)
-        << synth.errorText();
     EXPECT_NE(std::string(synthErrorText(SYNTHERR_NOAUDIO)).find("no audio output"),
               std::string::npos);
     EXPECT_EQ(synth.send(0x643C90), MMSYSERR_INVALHANDLE);
@@ -31,8 +30,8 @@ TEST(SynthNoAudio, TriesPulseAudioThenAlsaAndNamesWhatEachSaid) {
         GTEST_SKIP() << "this machine has an audio output: " << synth.status();
     }
     EXPECT_EQ(r, SYNTHERR_NOAUDIO);
-    for (const char* part : {"No JACK server runs", "; pulseaudio: ", "; alsa: "})
-        EXPECT_NE(synth.errorText().find(part), std::string::npos) << synth.errorText();
+    EXPECT_EQ(synth.errorText().rfind("pulseaudio: ", 0), 0u) << synth.errorText();
+    EXPECT_NE(synth.errorText().find("; alsa: "), std::string::npos) << synth.errorText();
 }
 
 // Picked as an output: the list offers it all the same (nothing else to hear here), and the
@@ -40,7 +39,7 @@ TEST(SynthNoAudio, TriesPulseAudioThenAlsaAndNamesWhatEachSaid) {
 TEST(SynthNoAudio, PickedAsAnOutputTheOpenFailsWithItsText) {
     using korvane::test::errorText;
     midiOutGetNumDevs();
-    const auto id = midiOutFindDestination("Korvane synth");
+    const auto id = korvane::test::findSavedOutput("Korvane synth");
     ASSERT_TRUE(id) << "no Korvane synth in the list without JACK";
     MidiDestinationInfo info;
     ASSERT_EQ(midiOutGetDestination(*id, &info), MMSYSERR_NOERROR);

@@ -119,7 +119,6 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
 TEST(SynthSoundFont, ChoosesTheNamedOneOrTheFirstInstalledAndSaysWhyNot) {
     const std::string installed = chooseSoundFont({}).path;
     ASSERT_FALSE(installed.empty()) << "no General MIDI soundfont installed (scripts/setup.sh)";
-    EXPECT_TRUE(synthAvailable());
     EXPECT_EQ(chooseSoundFont(installed, {}).path, installed) << "a named soundfont is used";
 
     const std::string text = writeFile("not-a-soundfont", "RIFF? no, just text\n");
@@ -142,7 +141,6 @@ TEST(SynthSoundFont, ChoosesTheNamedOneOrTheFirstInstalledAndSaysWhyNot) {
         EXPECT_NE(c.error.find(r.errorMentions), std::string::npos) << c.error;
         EXPECT_EQ(c.error.empty(), !r.chosen.empty());
     }
-    EXPECT_FALSE(synthAvailable("/nowhere/mine.sf2"));
     std::remove(text.c_str());
 }
 

@@ -1,13 +1,15 @@
 // The built-in synth when its JACK server goes away, and on a new server of another rate: the
-// synth on a client of its own, and the synth picked as an output of the MIDI layer.
+// synth hosted on a client of the test's own, and the synth picked as an output of the MIDI
+// layer.
 #include "devices/midi_handle_output.h"
 #include "devices/midi_layer.h"
 #include "devices/synth_engine.h"
-#include "devices/synth_jack_audio.h"
 #include "devices/synth_output.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
+#include "saved_output.h"
+#include "synth_jack_host.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +22,52 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The synth opened at the host's rate, rendered by the host from now on.
+std::unique_ptr<SynthJackHost> hostAtItsRate(SynthOutput& synth) {
+    std::string why;
+    auto host = SynthJackHost::connect(why);
+    EXPECT_TRUE(host) << why;
+    if (!host) return nullptr;
+    SynthOptions options = synthOptions(true);
+    options.externalRate = host->sampleRate();
+    synth.configure(options);
+    EXPECT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
+    EXPECT_TRUE(host->start(synth, why)) << why;
+    return host;
+}
+
 TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnotherRate) {
     const std::string name = "korvane-synth-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    SynthOutput synth(synthOptions(false, {}, {}));
+    SynthOutput synth;
     {
         JackServerProcess first(name, 48000, 256);
         ASSERT_TRUE(first.start());
-        ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
-        ASSERT_NE(synth.jack(), nullptr);
+        std::unique_ptr<SynthJackHost> host = hostAtItsRate(synth);
+        ASSERT_TRUE(host && synth.isOpen());
         EXPECT_EQ(synth.engine()->sampleRate(), 48000);
         synth.send(kOrgan);
         synth.send(kNoteOn);
         first.stop();
-        ASSERT_TRUE(eventually([&] { return synth.jack()->serverGone(); }));
-        EXPECT_NE(synth.status().find("server has gone"), std::string::npos) << synth.status();
+        ASSERT_TRUE(eventually([&] { return host->serverGone(); }));
         EXPECT_EQ(synth.send(kNoteOff), MMSYSERR_NOERROR); // queued, never waits
+        host.reset();
         EXPECT_EQ(synth.close(), MMSYSERR_NOERROR);
     }
-    EXPECT_EQ(synth.open(), SYNTHERR_NOAUDIO) << "opened with no server and no drivers";
+    std::string why;
+    EXPECT_FALSE(SynthJackHost::connect(why)) << "a client with no server";
+    EXPECT_EQ(why, "No JACK server runs");
 
     JackServerProcess second(name, 44100, 128);
     ASSERT_TRUE(second.start());
     JackAudioProbe ear;
     ASSERT_TRUE(ear.open());
-    ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
+    const SynthEngine* engine = synth.engine();
+    std::unique_ptr<SynthJackHost> host = hostAtItsRate(synth);
+    ASSERT_TRUE(host && synth.isOpen());
+    EXPECT_EQ(synth.engine(), engine) << "the soundfont was loaded again";
     EXPECT_EQ(synth.engine()->sampleRate(), 44100);
-    ASSERT_TRUE(ear.connectFrom(synth.jack()->leftPortName(), synth.jack()->rightPortName()));
+    ASSERT_TRUE(ear.connectFrom(host->leftPortName(), host->rightPortName()));
     const uint32_t start = ear.frameNow();
     synth.send(kNoteOn);
     const auto heard = ear.waitFor(
@@ -55,6 +76,7 @@ TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnoth
         },
         10s);
     EXPECT_TRUE(heard) << "no sound on the new server; " << synth.status();
+    host.reset();
     EXPECT_EQ(synth.close(), MMSYSERR_NOERROR);
 }
 
@@ -68,7 +90,7 @@ TEST(SynthServerRestart, AsAnOutputItFollowsOurClientToANewServerOfAnotherRate) 
         JackServerProcess first(name, 48000, 256);
         ASSERT_TRUE(first.start());
         midiOutGetNumDevs();
-        const auto id = midiOutFindDestination("Korvane synth");
+        const auto id = findSavedOutput("Korvane synth");
         ASSERT_TRUE(id);
         ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
         EXPECT_TRUE(midiDiagnostics().connected);

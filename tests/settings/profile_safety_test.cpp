@@ -5,6 +5,7 @@
 #include "settings/profile.h"
 #include "settings/profile_cache.h"
 
+#include "profile_int_write.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -72,7 +73,7 @@ TEST_F(UserFolder, AReadOnlyProfileIsLeftByteForByteAndTheUserToldWhy) {
     KORVANE_AS_USER(outcome, [&] {
         Profile p(file);
         const SaveResult check = p.checkWritable();
-        const SaveResult saved = p.WriteIniInt("Settings", "Period", 30);
+        const SaveResult saved = writeIniInt(p, "Settings", "Period", 30);
         return describe(check) + "\n" + describe(saved);
     });
     const std::string readOnly = " problem=" + std::to_string(int(SaveProblem::ReadOnly));
@@ -96,12 +97,12 @@ TEST(ReadOnlyProfile, IsKeptEvenForRootWhenNobodyMayWriteIt) {
     const std::string file = dir.file("korvane.ini");
     writeBytes(file, kProfile);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    const SaveResult r = Profile(file).WriteIniInt("Settings", "Period", 30);
+    const SaveResult r = writeIniInt(Profile(file), "Settings", "Period", 30);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.problem, SaveProblem::ReadOnly) << describe(r);
     EXPECT_EQ(readBytes(file), kProfile);
     // Saving what the file already holds writes nothing, so nothing fails.
-    EXPECT_TRUE(Profile(file).WriteIniInt("Settings", "Period", 20).ok);
+    EXPECT_TRUE(writeIniInt(Profile(file), "Settings", "Period", 20).ok);
 }
 
 TEST_F(UserFolder, AWritableProfileInAFolderThatTakesNoFilesIsSavedInPlaceAfterABackup) {
@@ -111,8 +112,8 @@ TEST_F(UserFolder, AWritableProfileInAFolderThatTakesNoFilesIsSavedInPlaceAfterA
     KORVANE_AS_USER(outcome, [&] {
         Profile p(file);
         p.setBackupDirectory(state + "/korvane");
-        const SaveResult first = p.WriteIniInt("Settings", "Period", 30);
-        const SaveResult second = p.WriteIniInt("Settings", "Resolution", 40);
+        const SaveResult first = writeIniInt(p, "Settings", "Period", 30);
+        const SaveResult second = writeIniInt(p, "Settings", "Resolution", 40);
         return describe(first) + "\n" + describe(second);
     });
     const std::string backup = state + "/korvane/korvane.ini.bak";
@@ -135,7 +136,7 @@ TEST_F(UserFolder, NoFileCanBeCreatedInAFolderThatTakesNone) {
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     KORVANE_AS_USER(outcome, [&] {
         Profile p(file);
-        return describe(p.checkWritable()) + "\n" + describe(p.WriteIniInt("S", "k", 1));
+        return describe(p.checkWritable()) + "\n" + describe(writeIniInt(p, "S", "k", 1));
     });
     EXPECT_NE(outcome.text.find("failed problem=3 path=" + file +
                                 " reason=the file cannot be "
@@ -168,7 +169,7 @@ TEST(NotARegularFile, IsReadAsAbsentWithoutBlockingAndASaveSaysWhy) {
         EXPECT_EQ(p.ReadIniInt("Settings", "Period", 50), 50);
         EXPECT_EQ(readWholeFile(row.path).status, ReadStatus::Failed);
         Profile writer(row.path);
-        const SaveResult r = writer.WriteIniInt("Settings", "Period", 20);
+        const SaveResult r = writeIniInt(writer, "Settings", "Period", 20);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.problem, SaveProblem::NotRegular);
         EXPECT_NE(r.reason.find(row.reason), std::string::npos) << r.reason;
@@ -191,7 +192,7 @@ std::vector<pid_t> racingWriters(const std::string& file, int keysEach, int* gat
             if (::read(gate[0], &go, 1) != 0) ::_exit(3); // both wait for the gate to close
             Profile p(file);
             for (int i = 0; i < keysEach; ++i)
-                if (!p.WriteIniInt("Race", prefix + std::to_string(i), static_cast<int16_t>(i)).ok)
+                if (!writeIniInt(p, "Race", prefix + std::to_string(i), static_cast<int16_t>(i)).ok)
                     ::_exit(2);
             ::_exit(0);
         }
@@ -313,7 +314,7 @@ TEST(KilledSave, LeavesTheFileWholeAndTheNextSaveRemovesItsTemporaryFile) {
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     writeBytes(dir.file(".korvane.ini.notours"), "x"); // seven characters: not our pattern
 
-    EXPECT_TRUE(Profile(file).WriteIniInt("Settings", "Resolution", 10).ok);
+    EXPECT_TRUE(writeIniInt(Profile(file), "Settings", "Resolution", 10).ok);
     EXPECT_EQ(temporaries(dir), std::vector<std::string>{".korvane.ini.Held00"});
     EXPECT_EQ(::access(dir.file(".korvane.ini.notours").c_str(), F_OK), 0);
     ::close(holder);

@@ -1,5 +1,6 @@
 #include "settings/profile.h"
 
+#include "profile_int_write.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -95,17 +96,17 @@ TEST(WriteIniInt, ChangesOneLineOfAHandWrittenFile) {
     writeBytes(path, kHandWritten);
     Profile profile(path);
 
-    ASSERT_TRUE(profile.WriteIniInt("HorisontalAxis", "xChannel", 12).ok);
+    ASSERT_TRUE(writeIniInt(profile, "HorisontalAxis", "xChannel", 12).ok);
     std::string expected = kHandWritten;
     expected.replace(expected.find("XChannel = 3"), 12, "XChannel = 12");
     EXPECT_EQ(readBytes(path), expected);
     EXPECT_EQ(profile.ReadIniInt("HorisontalAxis", "xChannel", 1), 12);
 
-    ASSERT_TRUE(profile.WriteIniInt("Button2", "b2ControllerID", -1).ok);
+    ASSERT_TRUE(writeIniInt(profile, "Button2", "b2ControllerID", -1).ok);
     expected += "\r\nb2ControllerID=-1";
     EXPECT_EQ(readBytes(path), expected);
 
-    ASSERT_TRUE(profile.WriteIniInt("Settings", "Period", -32768).ok);
+    ASSERT_TRUE(writeIniInt(profile, "Settings", "Period", -32768).ok);
     expected += "\r\n[Settings]\r\nPeriod=-32768";
     EXPECT_EQ(readBytes(path), expected);
     EXPECT_EQ(profile.ReadIniInt("Settings", "Period", 0), -32768);
@@ -116,7 +117,7 @@ TEST(WriteIniInt, CreatesTheFileWithUsualPermissions) {
     TempDir dir;
     const std::string path = dir.file("korvane.ini");
     const mode_t mask = ::umask(022);
-    const SaveResult r = Profile(path).WriteIniInt("Settings", "Resolution", 10);
+    const SaveResult r = writeIniInt(Profile(path), "Settings", "Resolution", 10);
     ::umask(mask);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(readBytes(path), "[Settings]\nResolution=10\n");
@@ -132,7 +133,7 @@ TEST(WriteIniInt, KeepsPermissionsAndFollowsSymlinks) {
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(::symlink("real.ini", dir.file("korvane.ini").c_str()), 0); // relative link
 
-    const SaveResult r = Profile(dir.file("korvane.ini")).WriteIniInt("S", "k", 2);
+    const SaveResult r = writeIniInt(Profile(dir.file("korvane.ini")), "S", "k", 2);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.path, target);
     EXPECT_EQ(readBytes(target), "[S]\nk=2\n");
@@ -145,7 +146,7 @@ TEST(WriteIniInt, KeepsPermissionsAndFollowsSymlinks) {
 
     // A link whose target does not exist yet creates the target.
     ASSERT_EQ(::symlink(dir.file("later.ini").c_str(), dir.file("dangling.ini").c_str()), 0);
-    ASSERT_TRUE(Profile(dir.file("dangling.ini")).WriteIniInt("S", "k", 3).ok);
+    ASSERT_TRUE(writeIniInt(Profile(dir.file("dangling.ini")), "S", "k", 3).ok);
     EXPECT_EQ(readBytes(dir.file("later.ini")), "[S]\nk=3\n");
 }
 
@@ -209,7 +210,7 @@ TEST_F(FailedSave, WhenTheTemporaryFileCannotBeNamed) {
     // A file name at the length limit leaves no room for the temporary name beside it.
     const std::string longName = dir.file(std::string(250, 'k'));
     writeBytes(longName, kHandWritten);
-    const SaveResult r = Profile(longName).WriteIniInt("Settings", "Period", 20);
+    const SaveResult r = writeIniInt(Profile(longName), "Settings", "Period", 20);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("temporary"), std::string::npos) << r.reason;
     EXPECT_EQ(readBytes(longName), kHandWritten);
@@ -219,13 +220,13 @@ TEST_F(FailedSave, WhenTheTemporaryFileCannotBeNamed) {
 
 TEST_F(FailedSave, WhenThePathIsADirectoryOrUnderAFile) {
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
-    const SaveResult intoDir = Profile(dir.file("sub")).WriteIniInt("S", "k", 1);
+    const SaveResult intoDir = writeIniInt(Profile(dir.file("sub")), "S", "k", 1);
     EXPECT_FALSE(intoDir.ok);
     EXPECT_NE(intoDir.reason.find("directory"), std::string::npos) << intoDir.reason;
     ::rmdir(dir.file("sub").c_str());
 
     const std::string underFile = file + "/korvane.ini";
-    const SaveResult r = Profile(underFile).WriteIniInt("S", "k", 1);
+    const SaveResult r = writeIniInt(Profile(underFile), "S", "k", 1);
     expectFailedAndUnchanged(r, underFile);
 }
 

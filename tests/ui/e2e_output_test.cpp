@@ -4,6 +4,7 @@
 #include "e2e_fixture.h"
 
 #include "devices/midi_layer.h"
+#include "saved_output.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -100,7 +101,7 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     TJoyCntrl& w = openOn();
     ASSERT_GT(probeEntry_, 0);
     const std::string name = probe_.portFullName();
-    const auto device = midiOutFindDestination(name);
+    const auto device = korvane::test::findSavedOutput(name);
     ASSERT_TRUE(device);
     probe_.close();
 
