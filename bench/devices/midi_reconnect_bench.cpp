@@ -3,8 +3,8 @@
 // output starts to refuse or lose messages, at 64, 256 and 4096 frames. Each part runs on a JACK
 // server of its own (dummy driver, 48 kHz). Prints its figures.
 //   korvane_bench_midi_reconnect [rounds]
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "saved_output.h"

@@ -2,10 +2,10 @@
 // synth's ports of our one JACK client (a server of its own, dummy driver, 48 kHz, 256 frames),
 // the memory the soundfont adds, and the CPU it takes idle and with ten notes held. Prints its
 // figures.
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
-#include "devices/synth_engine.h"
-#include "devices/synth_output.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
+#include "devices/synth/synth_engine.h"
+#include "devices/synth/synth_output.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "saved_output.h"

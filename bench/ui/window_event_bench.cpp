@@ -9,7 +9,7 @@
 #include "core/records.h"
 #include "devices/joystick/joymessage.h"
 #include "devices/joystick/joystick_service.h"
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "window_bench_rig.h"
 

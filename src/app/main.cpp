@@ -5,7 +5,7 @@
 #include "app/signal_close.h"
 #include "app/window_gone.h"
 #include "devices/joystick/joystick_service.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_layer.h"
 #include "settings/profile_check.h"
 #include "ui/joycntrl.h"
 #include "ui/widgets/aboutbox.h"

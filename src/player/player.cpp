@@ -2,8 +2,8 @@
 
 #include "core/translation.h"
 #include "devices/joystick/joystick_service.h"
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "settings/definitions.h"
 #include "settings/profile.h"
 

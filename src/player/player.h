@@ -10,7 +10,7 @@
 #include "core/extra_inputs.h"
 #include "devices/joystick/joymessage.h"
 #include "devices/joystick/joystick_watch.h"
-#include "devices/remembered_output.h"
+#include "devices/midi/remembered_output.h"
 #include "settings/player_settings.h"
 
 #include <QObject>

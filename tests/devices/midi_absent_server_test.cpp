@@ -1,7 +1,7 @@
 // No JACK server runs under the name the tests see (and this machine has no ALSA sequencer):
 // no devices from JACK (the built-in synth stays), clear errors, no exception, no hang.
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "midi_test_util.h"
 

@@ -1,12 +1,12 @@
 // The MIDI layer follows its connections on a real JACK server: destinations that go and come
 // back, connections that a patchbay removes or adds, and what the owner is told.
-#include "devices/midi_events.h"
-#include "devices/midi_handle_output.h"
-#include "devices/midi_jack_client.h"
-#include "devices/midi_jack_port.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_events.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_jack_client.h"
+#include "devices/midi/midi_jack_port.h"
+#include "devices/midi/midi_layer.h"
+#include "devices/midi/remembered_output.h"
 #include "devices/mmsystem.h"
-#include "devices/remembered_output.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"
 #include "saved_output.h"

@@ -1,7 +1,7 @@
 // An output port's delivery, cycle by cycle, without a server: the slot is driven as the process
 // callback drives it, told each cycle whether the port is connected, and writes into a buffer
 // that takes a given number of messages.
-#include "devices/midi_jack_slot.h"
+#include "devices/midi/midi_jack_slot.h"
 
 #include <gtest/gtest.h>
 

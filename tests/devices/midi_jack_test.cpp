@@ -1,5 +1,5 @@
 // The MIDI layer against a real JACK server (dummy driver) and a real JACK client of the test.
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"

@@ -1,7 +1,7 @@
 // The pure parts of the MIDI layer: message lengths, list names, saved names, error texts.
-#include "devices/midi_destinations.h"
-#include "devices/midi_message.h"
-#include "devices/midi_names.h"
+#include "devices/midi/midi_destinations.h"
+#include "devices/midi/midi_message.h"
+#include "devices/midi/midi_names.h"
 #include "devices/mmsystem.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The reset net of an open output over a port that refuses chosen messages: every message is
 // tried, the first refusal is returned, and the notes that could not be ended are kept.
-#include "devices/midi_handles.h"
+#include "devices/midi/midi_handles.h"
 
 #include <gtest/gtest.h>
 

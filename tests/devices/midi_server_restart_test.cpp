@@ -1,6 +1,6 @@
 // The JACK server itself goes away under an open output and comes back: a private server of
 // this test (dummy driver), so no other test loses its server.
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"

@@ -1,8 +1,8 @@
 // Small helpers shared by the MIDI tests.
 #pragma once
 
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "devices/mmsystem.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The built-in synth picked like any output (midiOutOpen), on a real JACK server, heard by a JACK
 // audio client of the test connected to the synth's ports on our one client.
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "devices/mmsystem.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"

@@ -1,7 +1,7 @@
 // The built-in synth where no JACK server runs: it plays through FluidSynth's drivers, and with
 // no audio output at all the open fails with a text that says so.
-#include "devices/midi_layer.h"
-#include "devices/synth_output.h"
+#include "devices/midi/midi_layer.h"
+#include "devices/synth/synth_output.h"
 #include "midi_test_util.h"
 #include "saved_output.h"
 #include "synth_test_util.h"

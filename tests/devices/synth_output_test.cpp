@@ -1,8 +1,8 @@
 // The built-in synth with the audio rendered by the test itself (as a shared audio client
 // would): loading, the queue, the messages it takes and refuses, and the soundfont choice.
-#include "devices/synth_engine.h"
-#include "devices/synth_output.h"
-#include "devices/synth_soundfont.h"
+#include "devices/synth/synth_engine.h"
+#include "devices/synth/synth_output.h"
+#include "devices/synth/synth_soundfont.h"
 #include "midi_test_util.h"
 #include "synth_test_util.h"
 

@@ -1,7 +1,7 @@
 // The built-in synth with no JACK server: it plays through PulseAudio (here PipeWire's, with a
 // null sink), and a recording client of the test hears it on the sink's monitor.
-#include "devices/synth_driver_audio.h"
-#include "devices/synth_output.h"
+#include "devices/synth/synth_driver_audio.h"
+#include "devices/synth/synth_output.h"
 #include "synth_test_util.h"
 
 #include <pulse/error.h>

@@ -1,10 +1,10 @@
 // The built-in synth when its JACK server goes away, and on a new server of another rate: the
 // synth hosted on a client of the test's own, and the synth picked as an output of the MIDI
 // layer.
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
-#include "devices/synth_engine.h"
-#include "devices/synth_output.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
+#include "devices/synth/synth_engine.h"
+#include "devices/synth/synth_output.h"
 #include "jack_audio_probe.h"
 #include "jack_midi_probe.h"
 #include "midi_test_util.h"

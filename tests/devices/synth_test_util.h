@@ -1,7 +1,7 @@
 // Helpers of the synth tests: loudness of rendered audio and the messages they play.
 #pragma once
 
-#include "devices/synth_output.h"
+#include "devices/synth/synth_output.h"
 
 #include <cmath>
 #include <cstdint>

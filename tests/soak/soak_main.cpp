@@ -7,7 +7,7 @@
 //   korvane_soak SINK [--events N] [--cycles N] [--sink-restarts N] [--server-restarts N]
 #include "core/records.h"
 #include "devices/joystick/joystick_service.h"
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "ui/joycntrl.h"

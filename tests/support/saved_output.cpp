@@ -1,7 +1,7 @@
 #include "saved_output.h"
 
-#include "devices/midi_destinations.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_destinations.h"
+#include "devices/midi/midi_layer.h"
 
 namespace korvane::test {
 

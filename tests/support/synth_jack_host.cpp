@@ -1,6 +1,6 @@
 #include "synth_jack_host.h"
 
-#include "devices/synth_output.h"
+#include "devices/synth/synth_output.h"
 
 #include <jack/jack.h>
 

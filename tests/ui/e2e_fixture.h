@@ -6,7 +6,7 @@
 
 #include "../devices/midi_test_util.h"
 #include "devices/joystick/joystick_service.h"
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"

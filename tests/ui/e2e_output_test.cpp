@@ -3,7 +3,7 @@
 // with the output reset and the profile written.
 #include "e2e_fixture.h"
 
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_layer.h"
 #include "saved_output.h"
 
 #include <QCheckBox>

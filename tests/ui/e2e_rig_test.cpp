@@ -2,7 +2,7 @@
 // profile: the window on the JACK server of the tests with clients that come and go.
 #include "e2e_fixture.h"
 
-#include "devices/remembered_output.h"
+#include "devices/midi/remembered_output.h"
 #include "virtual_gamepad.h"
 
 #include <QElapsedTimer>

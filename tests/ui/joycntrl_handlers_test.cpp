@@ -1,6 +1,6 @@
 // The small handlers and their Tag dispatch, the controls driving them, F1, Init running once,
 // and the commands that must do nothing while stopped or without an output.
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "joycntrl_fixture.h"
 
 #include "core/translation.h"

@@ -2,8 +2,8 @@
 // fails shows the synth's text through the output's message box and goes back to "None".
 #include "joycntrl_fixture.h"
 
-#include "devices/midi_handle_output.h"
-#include "devices/midi_layer.h"
+#include "devices/midi/midi_handle_output.h"
+#include "devices/midi/midi_layer.h"
 #include "devices/mmsystem.h"
 
 #include <QComboBox>

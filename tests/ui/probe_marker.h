@@ -2,7 +2,7 @@
 // everything else shows that all before it has arrived.
 #pragma once
 
-#include "devices/midi_handle_output.h"
+#include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 

@@ -1,6 +1,6 @@
 #include "midi_error_text.h"
 
-#include "synth_output.h"
+#include "devices/synth/synth_output.h"
 
 #include <algorithm>
 #include <cstring>

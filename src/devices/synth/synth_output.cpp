@@ -1,6 +1,6 @@
 #include "synth_output.h"
 
-#include "midi_message.h"
+#include "devices/midi/midi_message.h"
 #include "synth_driver_audio.h"
 #include "synth_engine.h"
 #include "synth_soundfont.h"

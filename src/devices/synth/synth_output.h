@@ -8,7 +8,7 @@
 // soundfont or for the audio thread, and no exception leaves them.
 #pragma once
 
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <atomic>
 #include <cstdint>

@@ -24,7 +24,7 @@
 //            our own port's full name.
 #pragma once
 
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // and noticing list changes happen in midiProcessEvents, never inside a send.
 #pragma once
 
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "midi_synth_port.h"
 
-#include "synth_output.h"
+#include "devices/synth/synth_output.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/midi_output.h"
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <string>
 

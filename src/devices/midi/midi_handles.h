@@ -2,9 +2,9 @@
 // on. The reset net lives here, above every kind of port.
 #pragma once
 
+#include "devices/mmsystem.h"
 #include "midi_note_tracker.h"
 #include "midi_output_port.h"
-#include "mmsystem.h"
 
 #include <memory>
 #include <vector>

@@ -4,10 +4,10 @@
 // (midi_backends.h) lists destinations and makes ports on them.
 #pragma once
 
+#include "devices/synth/synth_output.h"
 #include "midi_alsa_sequencer.h"
 #include "midi_jack_client.h"
 #include "midi_wake.h"
-#include "synth_output.h"
 
 #include <string>
 

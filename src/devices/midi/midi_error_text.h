@@ -2,7 +2,7 @@
 // server not running, name taken, ...) is kept and added to the text of that number.
 #pragma once
 
-#include "mmsystem.h"
+#include "devices/mmsystem.h"
 
 #include <string>
 

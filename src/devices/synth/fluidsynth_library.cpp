@@ -1,6 +1,6 @@
 #include "fluidsynth_library.h"
 
-#include "runtime_library.h"
+#include "devices/runtime_library.h"
 
 namespace {
 
