@@ -36,7 +36,9 @@ protected:
         if (handle != 0) midiOutClose(handle);
     }
     void open() {
-        const auto id = findDevice(probe.portFullName());
+        // Under load our client may hear of the probe's port a moment after the probe made it.
+        std::optional<uint32_t> id;
+        eventually([&] { return (id = findDevice(probe.portFullName())).has_value(); });
         ASSERT_TRUE(id.has_value()) << "no output for " << probe.portFullName();
         ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
     }
@@ -355,6 +357,29 @@ TEST_F(MidiJackFollow, AClosedOutputSendsNothingAgainToADestinationStillConnecte
     const uint64_t cycles = probe.cycles();
     ASSERT_TRUE(eventually([&] { return probe.cycles() >= cycles + 16; }));
     EXPECT_EQ(probe.messages(), sent);
+}
+
+} // namespace
+
+namespace {
+
+// The GUI thread can be kept from its event loop (stopped, or busy) for as long as a destination
+// takes to restart: the layer then hears of the removal and the return at once, and the returned
+// port may carry the same identity as the one that went. It is connected again all the same.
+TEST_F(MidiJackFollow, ADestinationThatRestartedWhileTheLoopWasAwayIsConnectedAgain) {
+    open();
+    ASSERT_TRUE(eventually([&] { return midiDiagnostics().connected; }));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Nothing is handled by the layer from here until the destination is back.
+        probe.close();
+        ASSERT_TRUE(probe.open());
+        probe.clear();
+        const uint8_t note = static_cast<uint8_t>(round);
+        ASSERT_TRUE(eventually([&] { return send(pack(0x93, note, 1)) == 0; }, 3s)) << layerState();
+        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        EXPECT_EQ(probe.messages().front(), (Bytes{0x93, note, 1}));
+    }
 }
 
 } // namespace

@@ -111,6 +111,9 @@ public:
         bool serverGone = false;
         bool graphChanged = false;
         std::vector<JackConnectionEvent> connections;
+        // Clients that left the graph since the last take, by name: a port of theirs seen now
+        // is a new one, even when it has the name and the identity of the one that went.
+        std::vector<std::string> clientsGone;
     };
     Events takeEvents();
 

@@ -12,6 +12,7 @@ JackClient::Events JackClient::takeEvents() {
     {
         std::lock_guard lock(session_->eventsMutex);
         raw.swap(session_->connections);
+        e.clientsGone.swap(session_->clientsGone);
     }
     for (const auto& report : raw) {
         jack_port_t* source = jack_port_by_id(session_->client, report.source);
@@ -38,8 +39,12 @@ void JackClient::onPortRegistration(jack_port_id_t, int, void* p) {
     s->wake->signal();
 }
 
-void JackClient::onClientRegistration(const char*, int, void* p) {
+void JackClient::onClientRegistration(const char* name, int registered, void* p) {
     auto* s = static_cast<Session*>(p);
+    if (!registered && name != nullptr) {
+        std::lock_guard lock(s->eventsMutex);
+        s->clientsGone.emplace_back(name);
+    }
     s->graphChanged.store(true, std::memory_order_release);
     s->wake->signal();
 }

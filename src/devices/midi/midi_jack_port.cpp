@@ -1,5 +1,7 @@
 #include "midi_jack_port.h"
 
+#include <algorithm>
+
 #include "midi_events.h"
 
 JackOutputPort::JackOutputPort(JackClient& client, std::string destination)
@@ -151,7 +153,10 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         // A destination that went (or went and came back as a new port, which is all some
         // servers let us see) is connected again; one that stayed is left as the patchbay put it.
         const uint64_t identity = client_.portIdentity(destination_);
-        if (identity == 0 || identity != destinationIdentity_) {
+        const std::string destinationClient = destination_.substr(0, destination_.find(':'));
+        const bool restarted = std::find(events.clientsGone.begin(), events.clientsGone.end(),
+                                         destinationClient) != events.clientsGone.end();
+        if (identity == 0 || identity != destinationIdentity_ || restarted) {
             toDestination_ = false;
             linkPending_ = false;
             disconnectedOutside_ = false;

@@ -30,6 +30,7 @@ struct JackClient::Session {
     jack_port_t* audioRight = nullptr;
     std::mutex eventsMutex; // the notification thread and the GUI thread
     std::vector<ConnectReport> connections;
+    std::vector<std::string> clientsGone;
 };
 
 // libjack's last message since the last call (its reason for a failure), taken away.
