@@ -59,6 +59,8 @@ public:
 signals:
     // The tables and lists were filled again.
     void definitionsReloaded();
+    // The axes' mapping (records().Mapping) was switched.
+    void mappingChanged();
 
 private:
     TJoyCntrl& window_;
