@@ -11,6 +11,9 @@ MMRESULT OpenOutput::send(const uint8_t* bytes, std::size_t size) {
 MMRESULT OpenOutput::reset() {
     MMRESULT first = MMSYSERR_NOERROR;
     auto keep = [&first](MMRESULT r) {
+        // A destination that is not there has nothing of ours sounding to silence: not a
+        // failure of the reset. A server that is down is still told, as it is for every send.
+        if (r == MIDIERR_NOTREADY) return;
         if (first == MMSYSERR_NOERROR) first = r;
     };
     for (uint8_t ch = 0; ch < 16; ++ch)

@@ -19,7 +19,8 @@ struct OpenOutput {
     MMRESULT send(const uint8_t* bytes, std::size_t size);
     // Every tracked note off, then sustain off and all notes off on each channel, then the
     // port's own reset: everything is tried; the first refusal is returned and the notes that
-    // could not be ended stay tracked for the next reset.
+    // could not be ended stay tracked for the next reset. A refusal because the destination is
+    // not there (MIDIERR_NOTREADY) is no failure.
     MMRESULT reset();
 };
 
