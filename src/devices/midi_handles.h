@@ -21,7 +21,8 @@ struct OpenOutput {
     // port's own reset: everything is tried; the first refusal is returned and the notes that
     // could not be ended stay tracked for the next reset. A refusal because the destination is
     // not there (MIDIERR_NOTREADY) is no failure.
-    MMRESULT reset();
+    // `sent`, when given, is told each message with its result.
+    MMRESULT reset(const MidiResetObserver& sent = {});
 };
 
 class MidiHandleTable {

@@ -156,7 +156,7 @@ void TJoyCntrl::outputChanged(int kind, MMRESULT error) {
 void TJoyCntrl::CloseOutput() {
     if (hMidiOut() == 0) return;
     // The handle is forgotten before the close's box: nothing may send to a closed port.
-    const MMRESULT closed = player_->output().close(
+    const MMRESULT closed = player_->closeOutput(
         [this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
