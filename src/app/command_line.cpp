@@ -19,11 +19,12 @@ struct OptionRow {
     const char* valueName;  // nullptr for an option without a value
     CommandLine::Mode mode; // the mode the option selects; Window leaves it as it is
     const char* files;      // the arguments the mode takes, as the help shows them; nullptr: none
+    const char* filesHelp;  // what they are, for the help's Arguments
 };
 
 // An option that runs the program in another way is one row here with a Mode of its own, e.g.
 //   {{QStringLiteral("check")}, "Checks the profile's definitions and exits.", nullptr,
-//    CommandLine::Mode::Check, "[FILE]"},
+//    CommandLine::Mode::Check, "[FILE]", "With --check: the profile to check."},
 // and one line in main that runs that mode. Two such options together are refused.
 const OptionRow Options[] = {
     {{QStringLiteral("profile")},
@@ -31,13 +32,16 @@ const OptionRow Options[] = {
      "~/.config/korvane/.",
      "FILE",
      CommandLine::Mode::Window,
+     nullptr,
      nullptr},
     {{QStringLiteral("check")},
-     "Checks the definitions of FILE (default: the profile Korvane would use), prints a verdict "
-     "per line and exits: 0 when all are ok, 1 when any is not, 2 when the file cannot be read.",
+     "Checks the definitions of FILE (default: the profile Korvane would use): names the file, "
+     "prints a verdict per definition and exits 0 when all are ok, 1 when any is not or there "
+     "is none, 2 when the file cannot be read.",
      nullptr,
      CommandLine::Mode::Check,
-     "[FILE]"},
+     "[FILE]",
+     "With --check: the profile to check."},
     {{QStringLiteral("headless")},
      "Plays without a window or a display: the profile's saved settings, its remembered Output "
      "(waited for until it appears) and the first joystick (or the profile's Joystick). Reports "
@@ -45,6 +49,7 @@ const OptionRow Options[] = {
      "profile.",
      nullptr,
      CommandLine::Mode::Headless,
+     nullptr,
      nullptr},
 };
 
@@ -99,7 +104,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         if (row.valueName) option.setValueName(QString::fromUtf8(row.valueName));
         parser.addOption(option);
         if (row.files)
-            parser.addPositionalArgument(QStringLiteral("FILE"), QString(),
+            parser.addPositionalArgument(QStringLiteral("FILE"), QString::fromUtf8(row.filesHelp),
                                          QString::fromUtf8(row.files));
         rows.push_back(option);
     }
@@ -115,8 +120,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine cl;
     if (parser.isSet(help)) {
         cl.mode = CommandLine::Mode::Exit;
-        // Without an application object Qt cannot name the program; we can.
-        cl.output = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+        // Without an application object Qt cannot name the program; we can. The arguments belong
+        // to the option that takes them: a usage line of its own for each.
+        QString text = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+        const QString usage = QStringLiteral("Usage: ") + program;
+        QString lines = usage + QStringLiteral(" [options]\n");
+        for (const OptionRow& row : Options)
+            if (row.files)
+                lines += QString(usage.size() - program.size(), QLatin1Char(' ')) + program +
+                         QStringLiteral(" --") + row.names.first() + QLatin1Char(' ') +
+                         QString::fromUtf8(row.files) + QLatin1Char('\n');
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        cl.output = lines + text.mid(end + 1);
+        if (!cl.output.endsWith(QLatin1Char('\n'))) cl.output += QLatin1Char('\n');
         return cl;
     }
     if (parser.isSet(version)) {

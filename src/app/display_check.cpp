@@ -37,6 +37,8 @@ std::string missingDisplay(int argc, char** argv) {
     xcb_disconnect(c);
     if (!failed) return {};
     if (display.empty())
-        return "korvane: no display: DISPLAY is not set; start Korvane in a graphical session.";
-    return "korvane: no display: cannot open the X display \"" + display + "\".";
+        return "korvane: no display: DISPLAY is not set; start Korvane in a graphical session, "
+               "or play without a window with --headless.";
+    return "korvane: no display: cannot open the X display \"" + display +
+           "\"; play without a window with --headless.";
 }

@@ -18,9 +18,10 @@
 
 namespace {
 
+// The whole text: a line on standard error has no room limit.
 std::string errorText(MMRESULT e) {
-    char text[256] = {};
-    if (midiOutGetErrorText(e, text, 255) != MMSYSERR_NOERROR)
+    char text[4096] = {};
+    if (midiOutGetErrorText(e, text, sizeof text) != MMSYSERR_NOERROR)
         std::snprintf(text, sizeof text, "error %u", static_cast<unsigned>(e));
     return text;
 }

@@ -1,5 +1,7 @@
 #include "definition_check.h"
 
+#include "translation.h"
+
 #include <cstdio>
 
 namespace {
@@ -66,12 +68,40 @@ std::string shown(char c) {
     return std::string("'") + c + "'";
 }
 
+// The values a slider sends at the stick's two ends with the window's default centre and range,
+// and the most the centre and range settings can reach: what the axis mapping itself computes.
+struct SliderValues {
+    int first = 0; // stick at 0
+    int last = 0;  // stick at 65535
+};
+
+SliderValues sliderValues(const TControllerDef& d, AxisMapping mapping) {
+    if (mapping == AxisMapping::Classic) {
+        const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * d.Half));
+        return {0, max < 0 ? 0 : max};
+    }
+    TAssignment a{};
+    a.Def = d;
+    a.Center = 5;
+    a.Sens = 10;
+    return {fineAxisValue(a, 0), fineAxisValue(a, 65535)};
+}
+
+std::string valuesText(const SliderValues& v) {
+    return std::to_string(v.first) + (v.last < v.first ? " down to " : " to ") +
+           std::to_string(v.last);
+}
+
+AxisMapping otherMapping(AxisMapping m) {
+    return m == AxisMapping::Fine ? AxisMapping::Classic : AxisMapping::Fine;
+}
+
 // What one template position holds.
 enum class Slot { Number, Low, High };
 
 class Checker {
 public:
-    explicit Checker(std::string_view value) : value_(value) {}
+    Checker(std::string_view value, AxisMapping mapping) : value_(value), mapping_(mapping) {}
 
     DefinitionCheck run();
 
@@ -93,6 +123,7 @@ private:
     void describe();
 
     std::string_view value_;
+    AxisMapping mapping_;
     LineBuffer line_;
     DefinitionCheck check_;
     std::vector<Slot> slots_;
@@ -183,20 +214,50 @@ void Checker::checkSlider() {
     else if (!hasB_)
         problem(Verdict::Warning, "no B: the bottom is 0; write B 0 to say so");
     const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * d.Half));
-    if ((hasB_ || hasT_) && max <= 0 && (hasT_ || d.Bottom != 0))
-        problem(Verdict::Error, "no usable range: T must be above B (e.g. B 0 T 127)");
-    if (d.Bottom != 0 && max > 0)
-        problem(Verdict::Warning, "a slider always sends from 0: with B " +
-                                      std::to_string(d.Bottom) + " it sends 0 to " +
-                                      std::to_string(max) + ", not " + std::to_string(d.Bottom) +
-                                      " to " + std::to_string(d.Top) + "; only T - B counts");
-    if (hasH_ && d.HighPos == 0) return; // reported as dropped bytes
-    if (d.HighPos == 0 && max > 127)
-        problem(Verdict::Warning, "a 7-bit slider (no H) reaches only 0 to 127 of the range 0 to " +
-                                      std::to_string(max) + "; add H for 14 bits or use T 127");
-    if (d.HighPos != 0 && max > 16383)
+    const SliderValues fine = sliderValues(d, AxisMapping::Fine);
+    if (mapping_ == AxisMapping::Classic) {
+        if ((hasB_ || hasT_) && max <= 0 && (hasT_ || d.Bottom != 0))
+            problem(Verdict::Error,
+                    "no usable range: T must be above B (e.g. B 0 T 127)" +
+                        (fine.first != fine.last
+                             ? "; the fine mapping (Mapping=fine) would send " + valuesText(fine)
+                             : std::string()));
+        if (d.Bottom != 0 && max > 0)
+            problem(Verdict::Warning,
+                    "the classic mapping always sends from 0: with B " + std::to_string(d.Bottom) +
+                        " it sends 0 to " + std::to_string(max) + ", not " +
+                        std::to_string(d.Bottom) + " to " + std::to_string(d.Top) +
+                        "; only T - B counts. The fine mapping "
+                        "(Mapping=fine) sends " +
+                        valuesText(fine));
+    } else if ((hasB_ || hasT_) && fine.first == fine.last && (hasT_ || d.Bottom != 0)) {
+        problem(Verdict::Error, "no usable range: B and T give the single value " +
+                                    std::to_string(fine.first) + " (e.g. B 0 T 127)");
+    } else if (fine.last < fine.first) {
         problem(Verdict::Warning,
-                "values up to " + std::to_string(max) + " do not fit 14 bits; use B 0 T 16383");
+                "T is below B: the value falls from " + valuesText(fine) +
+                    " as the stick rises (Rev does that with B below T); the classic mapping "
+                    "has no usable range here");
+    }
+    if (hasH_ && d.HighPos == 0) return; // reported as dropped bytes
+    if (mapping_ == AxisMapping::Classic) {
+        if (d.HighPos == 0 && max > 127)
+            problem(Verdict::Warning, "a 7-bit slider (no H) reaches only 0 to 127 of the range "
+                                      "0 to " +
+                                          std::to_string(max) + "; add H for 14 bits or use T 127");
+        if (d.HighPos != 0 && max > 16383)
+            problem(Verdict::Warning,
+                    "values up to " + std::to_string(max) + " do not fit 14 bits; use B 0 T 16383");
+        return;
+    }
+    const int limit = d.HighPos == 0 ? 127 : 16383;
+    if (d.Top > limit || d.Bottom > limit)
+        problem(Verdict::Warning,
+                d.HighPos == 0 ? "a 7-bit slider (no H) sends " + valuesText(fine) + " of B " +
+                                     std::to_string(d.Bottom) + " T " + std::to_string(d.Top) +
+                                     "; add H for 14 bits or use T 127"
+                               : "values above 16383 do not fit 14 bits: it sends " +
+                                     valuesText(fine) + "; use B 0 T 16383");
 }
 
 void Checker::checkButton() {
@@ -318,9 +379,13 @@ void Checker::describe() {
         s += ", press puts " + std::to_string(d.Top) + ", release " + std::to_string(d.Bottom) +
              " into byte " + std::to_string(d.LowPos + 1);
     } else {
-        const int max = static_cast<int16_t>(static_cast<uint16_t>(2 * d.Half));
-        s += ", values 0 to " + std::to_string(max < 0 ? 0 : max) + " (B " +
-             std::to_string(d.Bottom) + " T " + std::to_string(d.Top) + ")";
+        const SliderValues inUse = sliderValues(d, mapping_);
+        const SliderValues other = sliderValues(d, otherMapping(mapping_));
+        s += ", values " + valuesText(inUse) + " (B " + std::to_string(d.Bottom) + " T " +
+             std::to_string(d.Top) + ", " + mappingName(mapping_) + " mapping";
+        if (other.first != inUse.first || other.last != inUse.last)
+            s += std::string("; ") + mappingName(otherMapping(mapping_)) + ": " + valuesText(other);
+        s += ")";
         if (d.HighPos != 0)
             s += ", low 7 bits into byte " + std::to_string(d.LowPos + 1) +
                  ", high 7 bits into byte " + std::to_string(d.HighPos + 1) + ", 14-bit";
@@ -447,8 +512,12 @@ const char* verdictName(Verdict v) {
     return "error";
 }
 
-DefinitionCheck checkDefinitionLine(std::string_view value) {
-    return Checker(value).run();
+DefinitionCheck checkDefinitionLine(std::string_view value, AxisMapping mapping) {
+    return Checker(value, mapping).run();
+}
+
+const char* mappingName(AxisMapping m) {
+    return m == AxisMapping::Fine ? "fine" : "classic";
 }
 
 std::optional<int> definitionKeyNumber(std::string_view key, std::string* why) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "definition_parser.h"
+#include "records.h"
 
 #include <optional>
 #include <string>
@@ -26,7 +27,12 @@ struct DefinitionCheck {
 };
 
 // Checks a value of [Controllers] as the profile gives it (whole, not yet cut at 79 characters).
-DefinitionCheck checkDefinitionLine(std::string_view value);
+// A slider's values are those of `mapping`, the one the axes use; where the other mapping would
+// send otherwise, the summary or the problem says so too.
+DefinitionCheck checkDefinitionLine(std::string_view value, AxisMapping mapping);
+
+// "fine" or "classic", as the profile's Mapping key writes it.
+const char* mappingName(AxisMapping m);
 
 // The definition number the program reads a key of [Controllers] as (1 to 127), or nothing when
 // the program never reads that key; `why` then says so.

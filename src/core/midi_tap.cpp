@@ -10,7 +10,7 @@ uint32_t MonitorTap::sendShortMessage(ShortMessage message) {
     // A refused message comes again or is reported dropped: keep only what went out.
     if (result == 0) {
         ++sent_;
-        keep(message, false);
+        keep(message, false, origin_);
     }
     return result;
 }
@@ -18,10 +18,30 @@ uint32_t MonitorTap::sendShortMessage(ShortMessage message) {
 void MonitorTap::messageDropped(ShortMessage message) {
     inner_.messageDropped(message);
     ++dropped_;
-    keep(message, true);
+    keep(message, true, origin_);
 }
 
-void MonitorTap::keep(ShortMessage message, bool dropped) {
+void MonitorTap::resetSent(ShortMessage message, uint32_t result) {
+    // A reset tries each message once: a refused one is not sent again.
+    ++(result == 0 ? sent_ : dropped_);
+    keep(message, result != 0, MessageOrigin::Reset);
+}
+
+const char* originName(MessageOrigin origin) {
+    switch (origin) {
+    case MessageOrigin::Stick:
+        return "stick";
+    case MessageOrigin::Button:
+        return "button";
+    case MessageOrigin::Panic:
+        return "panic";
+    case MessageOrigin::Reset:
+        return "reset";
+    }
+    return "";
+}
+
+void MonitorTap::keep(ShortMessage message, bool dropped, MessageOrigin origin) {
     if (size_ == ring_.size()) {
         ++missed_;
         return;
@@ -29,7 +49,7 @@ void MonitorTap::keep(ShortMessage message, bool dropped) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    ring_[(head_ + size_) % ring_.size()] = {now, message, dropped};
+    ring_[(head_ + size_) % ring_.size()] = {now, message, dropped, origin};
     ++size_;
 }
 

@@ -8,10 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+// What made a message: the translation of the stick (any axis) or of a button (any button or
+// hat direction), the panic, or the reset of an output that is closed.
+enum class MessageOrigin : uint8_t { Stick, Button, Panic, Reset };
+
+// "stick", "button", "panic", "reset".
+const char* originName(MessageOrigin origin);
+
 struct MonitoredMessage {
     int64_t timeNs = 0; // steady clock
     ShortMessage message = 0;
-    bool dropped = false; // given up on after repeated refusals
+    bool dropped = false; // given up on after repeated refusals, or refused by a reset
+    MessageOrigin origin = MessageOrigin::Stick;
 };
 
 class MonitorTap final : public ShortMessageOutput {
@@ -21,6 +29,10 @@ public:
 
     uint32_t sendShortMessage(ShortMessage message) override;
     void messageDropped(ShortMessage message) override;
+    // What the messages sent from now on come from.
+    void setOrigin(MessageOrigin origin) { origin_ = origin; }
+    // A message the output's own reset sent, below the translation, with its result.
+    void resetSent(ShortMessage message, uint32_t result);
 
     // Appends the messages kept since the last drain, oldest first, and forgets them.
     void drain(std::vector<MonitoredMessage>& into);
@@ -30,11 +42,12 @@ public:
     uint64_t missed() const { return missed_; }   // not kept: the monitor fell behind
 
 private:
-    void keep(ShortMessage message, bool dropped);
+    void keep(ShortMessage message, bool dropped, MessageOrigin origin);
 
     ShortMessageOutput& inner_;
     std::vector<MonitoredMessage> ring_;
     size_t head_ = 0; // next to drain
     size_t size_ = 0;
     uint64_t sent_ = 0, dropped_ = 0, missed_ = 0;
+    MessageOrigin origin_ = MessageOrigin::Stick;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class QObject;
 
@@ -50,6 +51,9 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t deviceId, uintptr_t callback, ui
                      uint32_t flags);
 MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message);
 MMRESULT midiOutReset(HMIDIOUT handle);
+// The same, telling `sent` each short message the reset hands the output and its result.
+using MidiResetObserver = std::function<void(uint32_t message, MMRESULT result)>;
+MMRESULT midiOutReset(HMIDIOUT handle, const MidiResetObserver& sent);
 MMRESULT midiOutClose(HMIDIOUT handle);
 // Non-zero when `error` has no text.
 MMRESULT midiOutGetErrorText(MMRESULT error, char* text, uint32_t textSize);

@@ -111,10 +111,20 @@ DefinitionNames Player::reloadDefinitions(const Profile& profile, const Definiti
     return before;
 }
 
-ShortMessageOutput* Player::sendTo() {
+ShortMessageOutput* Player::sendTo(MessageOrigin origin) {
     if (output_.handle() == 0) return nullptr; // the translation then does nothing at all
-    if (tap_) return tap_;
+    if (tap_) {
+        tap_->setOrigin(origin);
+        return tap_;
+    }
     return &device_;
+}
+
+MMRESULT Player::closeOutput(const std::function<void(MMRESULT)>& resetFailed) {
+    MonitorTap* tap = tap_;
+    return output_.close(resetFailed, [tap](uint32_t message, MMRESULT result) {
+        if (tap) tap->resetSent(message, result);
+    });
 }
 
 bool Player::capture() {
@@ -150,24 +160,26 @@ void Player::growForJoystick() {
 
 MoveResult Player::move(uint32_t lParam) {
     lastMove_ = lParam;
-    return translateMove(g_, sendTo(), lParam);
+    return translateMove(g_, sendTo(MessageOrigin::Stick), lParam);
 }
 
 ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
-    return translateButtons(g_, sendTo(), changed, edge);
+    return translateButtons(g_, sendTo(MessageOrigin::Button), changed, edge);
 }
 
 void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
-    translateExtraAxes(g_, sendTo(), moved, shown);
+    translateExtraAxes(g_, sendTo(MessageOrigin::Stick), moved, shown);
 }
 
 InputResult Player::input(JoyInput input, ButtonEdge edge) {
-    return translateInput(g_, sendTo(), input, edge);
+    return translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
 }
 
 void Player::panic() {
     // With no port open the sends are refused and given up on within the sender's bound.
-    ShortMessageOutput& out = tap_ ? *tap_ : device_;
+    if (tap_) tap_->setOrigin(MessageOrigin::Panic);
+    ShortMessageOutput& out =
+        tap_ ? static_cast<ShortMessageOutput&>(*tap_) : static_cast<ShortMessageOutput&>(device_);
     for (uint8_t c = 0; c < 16; ++c)
         sendShortWithRetry(out, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
 }

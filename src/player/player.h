@@ -8,6 +8,7 @@
 #include "core/definition_parser.h"
 #include "core/design_inputs.h"
 #include "core/extra_inputs.h"
+#include "core/midi_tap.h"
 #include "devices/joystick/joymessage.h"
 #include "devices/joystick/joystick_watch.h"
 #include "devices/midi/remembered_output.h"
@@ -83,10 +84,13 @@ public:
     HMIDIOUT handle() const { return output_.handle(); }
 
     // What the translation sends to: nullptr while no output is open, the tap while one is set
-    // (the MIDI monitor), else the open output.
-    ShortMessageOutput* sendTo();
-    ShortMessageOutput* tap() const { return tap_; }
-    void setTap(ShortMessageOutput* tap) { tap_ = tap; }
+    // (the MIDI monitor), told that `origin` sends from now on, else the open output.
+    ShortMessageOutput* sendTo(MessageOrigin origin);
+    MonitorTap* tap() const { return tap_; }
+    void setTap(MonitorTap* tap) { tap_ = tap; }
+    // Resets and closes the open output (RememberedOutput::close); the reset's messages go to
+    // the tap too.
+    MMRESULT closeOutput(const std::function<void(MMRESULT)>& resetFailed = {});
     // The open output itself, the tap left out.
     ShortMessageOutput& deviceOutput() { return device_; }
 
@@ -150,7 +154,7 @@ private:
     PlayerSettings loaded_;
     RememberedOutput output_;
     DeviceOutput device_{output_};
-    ShortMessageOutput* tap_ = nullptr;
+    MonitorTap* tap_ = nullptr;
     JoystickWatch joystick_;
     JoystickWatch::Listener listener_;
     bool running_ = false;

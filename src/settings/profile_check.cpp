@@ -1,5 +1,6 @@
 #include "profile_check.h"
 
+#include "extra_settings.h"
 #include "file_replace.h"
 #include "ini_document.h"
 #include "ini_location.h"
@@ -17,7 +18,14 @@ void addProblem(DefinitionCheck& check, std::string text) {
 
 } // namespace
 
-ProfileCheck checkProfile(const std::string& path) {
+int ProfileCheck::definitionCount() const {
+    int n = 0;
+    for (const KeyCheck& k : keys)
+        if (k.number && k.check.parsed.kind != DefinitionKind::None) ++n;
+    return n;
+}
+
+ProfileCheck checkProfile(const std::string& path, std::optional<AxisMapping> mapping) {
     ProfileCheck result;
     const FileRead file = readWholeFile(path);
     if (file.status != ReadStatus::Ok) {
@@ -27,8 +35,11 @@ ProfileCheck checkProfile(const std::string& path) {
     result.readable = true;
 
     const Profile profile(path);
+    result.mapping = mapping ? *mapping : loadExtraSettings(profile).Mapping;
+    const IniDocument document(file.bytes);
+    result.hasControllers = document.hasSection("Controllers");
     std::set<int> seen;
-    for (const IniDocument::Entry& e : IniDocument(file.bytes).entries("Controllers")) {
+    for (const IniDocument::Entry& e : document.entries("Controllers")) {
         KeyCheck k;
         k.key = e.key;
         std::string why;
@@ -46,7 +57,7 @@ ProfileCheck checkProfile(const std::string& path) {
         } else {
             k.value = e.value;
         }
-        k.check = checkDefinitionLine(k.value);
+        k.check = checkDefinitionLine(k.value, result.mapping);
         if (!k.number) addProblem(k.check, why);
         result.keys.push_back(std::move(k));
     }
@@ -60,10 +71,21 @@ int runCheck(const std::string& path, std::ostream& out, std::ostream& err) {
         err << "korvane: cannot read " << file << ": " << checked.reason << '\n';
         return 2;
     }
+    out << "Checking " << file << " (" << mappingName(checked.mapping) << " mapping)\n";
     int status = 0;
     for (const KeyCheck& k : checked.keys) {
         out << formatCheckLine(k.key, k.check) << '\n';
         if (k.check.verdict != Verdict::Ok) status = 1;
+    }
+    if (checked.definitionCount() == 0) {
+        // Korvane would start with empty lists: nothing to play.
+        out << "error: no definitions -- "
+            << (!checked.hasControllers ? "the file has no [Controllers] section"
+                : checked.keys.empty()  ? "[Controllers] has no keys"
+                                        : "no key of [Controllers] gives a definition")
+            << "; write definitions under [Controllers], e.g. 1=SLIDER Modulation B 0 T 127 176 "
+               "1 L\n";
+        status = 1;
     }
     out.flush();
     return status;

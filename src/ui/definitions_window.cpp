@@ -110,6 +110,12 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
     connect(plotAxis, &QComboBox::currentIndexChanged, plot, &MappingPlot::setAxis);
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
+    // The verdicts tell a slider's values for the mapping in use.
+    connect(&workshop, &Workshop::mappingChanged, this, [this] {
+        refresh();
+        showVerdict();
+        plot->update();
+    });
     addAction(workshop.monitorAction); // Ctrl+M from here too
 
     refresh();
@@ -118,7 +124,8 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
 
 void DefinitionsWindow::refresh() {
     const int keep = list->currentItem() ? list->currentItem()->text(KeyColumn).toInt() : -1;
-    ProfileCheck checked = checkProfile(workshop_.window().records().IniFileName);
+    ProfileCheck checked = checkProfile(workshop_.window().records().IniFileName,
+                                        workshop_.window().records().Mapping);
     // In the order the program reads them; keys it never reads last, in file order.
     std::stable_sort(checked.keys.begin(), checked.keys.end(),
                      [](const KeyCheck& a, const KeyCheck& b) {
@@ -180,7 +187,8 @@ void DefinitionsWindow::showVerdict() {
         saveButton->setEnabled(false);
         return;
     }
-    const DefinitionCheck c = checkDefinitionLine(text.toStdString());
+    const DefinitionCheck c =
+        checkDefinitionLine(text.toStdString(), workshop_.window().records().Mapping);
     QString shown = QStringLiteral("%1: %2").arg(QString::fromLatin1(verdictName(c.verdict)),
                                                  QString::fromStdString(c.summary));
     const QString problems = problemsText(c);
@@ -200,11 +208,12 @@ QString DefinitionsWindow::valueOfKey(int number) const {
 bool DefinitionsWindow::save() {
     showVerdict();
     const std::string text = line->text().trimmed().toStdString();
-    const DefinitionCheck c = checkDefinitionLine(text);
+    const DefinitionCheck c = checkDefinitionLine(text, workshop_.window().records().Mapping);
     if (text.empty() || c.verdict == Verdict::Error) return false; // the verdict says why
 
     const int number = key->value();
-    const DefinitionCheck before = checkDefinitionLine(valueOfKey(number).toStdString());
+    const DefinitionCheck before =
+        checkDefinitionLine(valueOfKey(number).toStdString(), workshop_.window().records().Mapping);
     Profile profile(workshop_.window().records().IniFileName);
     const SaveResult saved = profile.writeValues({{"Controllers", std::to_string(number), text}});
     if (!saved.ok) {

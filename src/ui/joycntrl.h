@@ -205,8 +205,9 @@ private:
     void flushLabels();
     void showButtonResult(const ButtonResult& result);
     // A modal box with a single OK, owned by `owner` (the window when null), announced first.
+    // `more`, when given, goes on below the text, where a text too long for its place ends.
     void showMessage(const QString& caption, const QString& text, int icon,
-                     QWidget* owner = nullptr);
+                     QWidget* owner = nullptr, const QString& more = {});
     void Close();
     void helpForFocus();
 

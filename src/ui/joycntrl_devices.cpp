@@ -156,7 +156,7 @@ void TJoyCntrl::outputChanged(int kind, MMRESULT error) {
 void TJoyCntrl::CloseOutput() {
     if (hMidiOut() == 0) return;
     // The handle is forgotten before the close's box: nothing may send to a closed port.
-    const MMRESULT closed = player_->output().close(
+    const MMRESULT closed = player_->closeOutput(
         [this](MMRESULT reset) { ShowMidiError("midiOutReset", reset, this); });
     if (closed != MMSYSERR_NOERROR) ShowMidiError("midiOutClose", closed, this);
 }
@@ -168,10 +168,28 @@ void TJoyCntrl::ShowMidiError(const char* caption, MMRESULT error, QWidget* owne
     text[sizeof text - 1] = '\0';
     const QString title =
         (caption && *caption) ? QString::fromLatin1(caption) : QStringLiteral("Midi Output Error");
-    showMessage(title, QString::fromUtf8(text), QMessageBox::Critical, owner);
+    QString shown = QString::fromUtf8(text);
+    // A text longer than the 254 characters read (a long soundfont path, say) ends at a word
+    // with an ellipsis, and the box goes on with the rest below it.
+    QString rest;
+    std::vector<char> whole(4096);
+    if (midiOutGetErrorText(error, whole.data(), static_cast<uint32_t>(whole.size())) ==
+            MMSYSERR_NOERROR &&
+        std::strlen(whole.data()) > std::strlen(text)) {
+        const QString all = QString::fromUtf8(whole.data());
+        // Standard error has room for all of it.
+        if (unattended_) return showMessage(title, all, QMessageBox::Critical, owner);
+        // Whole characters and a whole word: the cut may have split either.
+        int cut = static_cast<int>(QString::fromUtf8(text).size()) - 1;
+        if (const int blank = all.lastIndexOf(QLatin1Char(' '), cut); blank > cut / 2) cut = blank;
+        shown = all.left(cut) + QChar(0x2026);
+        rest = QChar(0x2026) + all.mid(cut).trimmed();
+    }
+    showMessage(title, shown, QMessageBox::Critical, owner, rest);
 }
 
-void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon, QWidget* owner) {
+void TJoyCntrl::showMessage(const QString& caption, const QString& text, int icon, QWidget* owner,
+                            const QString& more) {
     if (unattended_) {
         // No one is there to answer a box: the message goes to standard error, on one line.
         QString line = caption.trimmed();
@@ -183,6 +201,7 @@ void TJoyCntrl::showMessage(const QString& caption, const QString& text, int ico
     }
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text, QMessageBox::Ok,
                     owner ? owner : this);
+    if (!more.isEmpty()) box.setInformativeText(more);
     box.exec();
 }
 

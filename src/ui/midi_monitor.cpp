@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kOriginWidth = 6; // "button"
+
 int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -36,6 +38,18 @@ MidiMonitorWindow::MidiMonitorWindow(Workshop& workshop)
     log->setMaximumBlockCount(5000);
     log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log->setPlaceholderText(QStringLiteral(
+        "Every message that goes to the output while this window is open: from the stick, the "
+        "buttons, the panic, and the reset when the output is changed or closed."));
+    // The same face as the lines below, so the names stand over their columns.
+    header = new QLabel(
+        QStringLiteral("%1  %2  %3  %4")
+            .arg(QStringLiteral("Time").leftJustified(12), QStringLiteral("Bytes").leftJustified(8),
+                 QStringLiteral("From").leftJustified(kOriginWidth), QStringLiteral("Meaning")),
+        this);
+    header->setObjectName(QStringLiteral("monitorHeader"));
+    header->setFont(log->font());
+    header->setIndent(log->frameWidth() + static_cast<int>(log->document()->documentMargin()));
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("monitorStatus"));
     pauseButton = new QPushButton(QStringLiteral("Pause"), this);
@@ -50,6 +64,7 @@ MidiMonitorWindow::MidiMonitorWindow(Workshop& workshop)
     bar->addWidget(pauseButton);
     bar->addWidget(clearButton);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
     layout->addWidget(log, 1);
     layout->addLayout(bar);
 
@@ -105,9 +120,10 @@ void MidiMonitorWindow::takeMessages() {
         lastSecond_.push_back(m.timeNs);
         if (pauseButton->isChecked()) continue;
         const QTime at = openedAt_.addMSecs(static_cast<int>((m.timeNs - openedNs_) / 1000000));
-        added << QStringLiteral("%1  %2  %3%4")
+        added << QStringLiteral("%1  %2  %3  %4%5")
                      .arg(at.toString(QStringLiteral("HH:mm:ss.zzz")),
                           QString::fromStdString(shortMessageHex(m.message)).leftJustified(8),
+                          QString::fromLatin1(originName(m.origin)).leftJustified(kOriginWidth),
                           QString::fromStdString(decodeShortMessage(m.message)),
                           m.dropped ? QStringLiteral("  (dropped)") : QString());
     }

@@ -1,5 +1,6 @@
-// The MIDI monitor: every message sent to the output while it is open, with its time, bytes and
-// meaning, the messages per second and the dropped count. Its tap sits in front of the output
+// The MIDI monitor: every message sent to the output while it is open, with its time, bytes,
+// what sent it (stick, button, panic, the reset of an output closed) and meaning, the messages
+// per second and the dropped count. Its tap sits in front of the output
 // only while the window is open.
 #pragma once
 
@@ -30,6 +31,7 @@ public:
     // The shown lines, oldest first.
     QStringList lines() const;
 
+    QLabel* header; // the columns' names above the log
     QPlainTextEdit* log;
     QLabel* status;
     QPushButton* pauseButton;

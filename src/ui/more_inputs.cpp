@@ -86,6 +86,7 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
                                      "classic stepped mapping."));
     connect(fine_, &QCheckBox::toggled, this, [this](bool on) {
         workshop_.window().records().Mapping = on ? AxisMapping::Fine : AxisMapping::Classic;
+        emit workshop_.mappingChanged();
     });
 
     auto* top = new QHBoxLayout;

@@ -84,11 +84,11 @@ MidiMonitorWindow* Workshop::monitorWindow() const {
     return monitor_;
 }
 
-ShortMessageOutput* Workshop::tap() const {
+MonitorTap* Workshop::tap() const {
     return window_.player().tap();
 }
 
-void Workshop::setTap(ShortMessageOutput* tap) {
+void Workshop::setTap(MonitorTap* tap) {
     window_.player().setTap(tap);
 }
 

@@ -46,8 +46,8 @@ public:
     void reloadDefinitions(const DefinitionRename& rename = {});
 
     // The monitor's tap in front of the output while the monitor is open; nullptr otherwise.
-    ShortMessageOutput* tap() const;
-    void setTap(ShortMessageOutput* tap);
+    MonitorTap* tap() const;
+    void setTap(MonitorTap* tap);
 
     // The last movement message while capture runs, for the plot's live mark.
     std::optional<uint32_t> lastMove() const;
@@ -59,6 +59,8 @@ public:
 signals:
     // The tables and lists were filled again.
     void definitionsReloaded();
+    // The axes' mapping (records().Mapping) was switched.
+    void mappingChanged();
 
 private:
     TJoyCntrl& window_;

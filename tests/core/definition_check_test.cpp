@@ -26,10 +26,11 @@ const std::string kLong = "SLIDER Modulation B 0 T 127 176 1 " + std::string(45,
 const Row kRows[] = {
     // Good lines, from the help's examples.
     {"SLIDER Modulation B 0 T 127 176 1 L", Verdict::Ok,
-     "SLIDER Modulation: B0 01 vv, values 0 to 126 (B 0 T 127), value into byte 3, 7-bit"},
+     "SLIDER Modulation: B0 01 vv, values 0 to 126 (B 0 T 127, classic mapping; fine: 0 to 127), "
+     "value into byte 3, 7-bit"},
     {"SLIDER PitchBend B 0 T 16383 224 L H", Verdict::Ok,
-     "E0 ll hh, values 0 to 16382 (B 0 T 16383), low 7 bits into byte 2, high 7 bits into byte "
-     "3, 14-bit"},
+     "E0 ll hh, values 0 to 16382 (B 0 T 16383, classic mapping; fine: 0 to 16383), low 7 bits "
+     "into byte 2, high 7 bits into byte 3, 14-bit"},
     {"SLIDER Modulation14 B 0 T 16383 176 1 H 176 33 L", Verdict::Ok, "B0 01 hh B0 21 ll"},
     {"BUTTON Sustain B 0 T 127 176 64 L", Verdict::Ok,
      "B0 40 vv, press puts 127, release 0 into byte 3"},
@@ -71,7 +72,7 @@ const Row kRows[] = {
 
 TEST(DefinitionCheck, KnowsEveryMistakeOfTheHelp) {
     for (const Row& row : kRows) {
-        const DefinitionCheck c = checkDefinitionLine(row.line);
+        const DefinitionCheck c = checkDefinitionLine(row.line, AxisMapping::Classic);
         const std::string said = all(c);
         EXPECT_EQ(verdictName(c.verdict), std::string(verdictName(row.verdict)))
             << "line: " << row.line << "\n  said: " << said;
@@ -80,10 +81,54 @@ TEST(DefinitionCheck, KnowsEveryMistakeOfTheHelp) {
     }
 }
 
+// A slider's values as each mapping sends them: the verdict of the mapping in use, and what the
+// other one would do where it differs.
+TEST(DefinitionCheck, SliderValuesOfTheMappingInUse) {
+    struct MappingRow {
+        const char* line;
+        AxisMapping mapping;
+        Verdict verdict;
+        const char* says;
+        const char* never; // not said under this mapping
+    } rows[] = {
+        {"SLIDER MyVol B 64 T 127 176 7 L", AxisMapping::Fine, Verdict::Ok,
+         "values 64 to 127 (B 64 T 127, fine mapping; classic: 0 to 62)", "sends from 0"},
+        {"SLIDER MyVol B 64 T 127 176 7 L", AxisMapping::Classic, Verdict::Warning,
+         "with B 64 it sends 0 to 62, not 64 to 127; only T - B counts. The fine mapping "
+         "(Mapping=fine) sends 64 to 127",
+         "values 64"},
+        {"SLIDER Modulation B 0 T 127 176 1 L", AxisMapping::Fine, Verdict::Ok,
+         "values 0 to 127 (B 0 T 127, fine mapping; classic: 0 to 126)", "0 to 126,"},
+        {"SLIDER Mod B 127 T 0 176 1 L", AxisMapping::Fine, Verdict::Warning,
+         "the value falls from 127 down to 0 as the stick rises", "no usable range:"},
+        {"SLIDER Mod B 127 T 0 176 1 L", AxisMapping::Classic, Verdict::Error,
+         "no usable range: T must be above B (e.g. B 0 T 127); the fine mapping (Mapping=fine) "
+         "would send 127 down to 0",
+         "falls"},
+        {"SLIDER Mod B 5 T 5 176 1 L", AxisMapping::Fine, Verdict::Error,
+         "no usable range: B and T give the single value 5", "falls"},
+        {"SLIDER Mod B 0 T 16383 176 1 L", AxisMapping::Fine, Verdict::Warning,
+         "a 7-bit slider (no H) sends 0 to 127 of B 0 T 16383", "range 0 to"},
+        {"SLIDER Bend B 0 T 20000 224 L H", AxisMapping::Fine, Verdict::Warning,
+         "values above 16383 do not fit 14 bits: it sends 0 to 16383", "values up to"},
+    };
+    for (const MappingRow& row : rows) {
+        const DefinitionCheck c = checkDefinitionLine(row.line, row.mapping);
+        const std::string said = all(c);
+        EXPECT_EQ(verdictName(c.verdict), std::string(verdictName(row.verdict)))
+            << mappingName(row.mapping) << ": " << row.line << "\n  said: " << said;
+        EXPECT_NE(said.find(row.says), std::string::npos)
+            << mappingName(row.mapping) << ": " << row.line << "\n  said: " << said
+            << "\n  expected: " << row.says;
+        EXPECT_EQ(said.find(row.never), std::string::npos)
+            << mappingName(row.mapping) << ": " << row.line << "\n  said: " << said;
+    }
+}
+
 TEST(DefinitionCheck, ReportsWhatTheParserReads) {
     // The checker never reads a line differently from the program.
     for (const Row& row : kRows) {
-        const DefinitionCheck c = checkDefinitionLine(row.line);
+        const DefinitionCheck c = checkDefinitionLine(row.line, AxisMapping::Classic);
         const ParsedDefinition p = parseDefinitionLine(row.line);
         EXPECT_EQ(c.parsed.kind, p.kind) << row.line;
         EXPECT_EQ(c.parsed.name, p.name) << row.line;
@@ -113,7 +158,7 @@ TEST(DefinitionCheck, KeysTheProgramReads) {
 }
 
 TEST(DefinitionCheck, OneLinePerKey) {
-    const DefinitionCheck c = checkDefinitionLine("SLIDER Mod 176 1 L");
+    const DefinitionCheck c = checkDefinitionLine("SLIDER Mod 176 1 L", AxisMapping::Classic);
     const std::string line = formatCheckLine("3", c);
     EXPECT_EQ(line.rfind("3: error SLIDER Mod: B0 01 vv", 0), 0u) << line;
     EXPECT_NE(line.find(" -- no B and T"), std::string::npos) << line;

@@ -89,15 +89,34 @@ TEST(MidiReset, ReturnsTheFirstErrorAndThePortsResetIsTried) {
         std::set<Bytes> refuse;
         MMRESULT portReset;
         MMRESULT expected;
+        MMRESULT refusal = MIDIERR_BUSY;
     } rows[] = {
         {"nothing refused", {}, MMSYSERR_NOERROR, MMSYSERR_NOERROR},
         {"only the port's reset fails", {}, MMSYSERR_ERROR, MMSYSERR_ERROR},
         {"a message and the port's reset", {{0xB0, 123, 0}}, MMSYSERR_ERROR, MIDIERR_BUSY},
+        // Refused because the destination is not there: nothing to silence, no failure.
+        {"destination gone",
+         {{0xB0, 123, 0}},
+         MMSYSERR_NOERROR,
+         MMSYSERR_NOERROR,
+         MIDIERR_NOTREADY},
+        {"server gone", {{0xB0, 123, 0}}, MMSYSERR_NOERROR, MIDIERR_NOJACK, MIDIERR_NOJACK},
+        {"gone, and the port's reset fails",
+         {{0xB0, 123, 0}},
+         MMSYSERR_ERROR,
+         MMSYSERR_ERROR,
+         MIDIERR_NOTREADY},
+        {"disconnected by another program",
+         {{0xB0, 123, 0}},
+         MMSYSERR_NOERROR,
+         MIDIERR_DISCONNECTED,
+         MIDIERR_DISCONNECTED},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Fixture f;
         f.port->refuse = row.refuse;
+        f.port->error = row.refusal;
         f.port->resetResult = row.portReset;
         EXPECT_EQ(f.output.reset(), row.expected);
         EXPECT_EQ(f.port->resets, 1);

@@ -84,6 +84,17 @@ check_tree() {
            [ ! -s "$work/man.err" ]' 'manual page warnings: $(cat "$work/man.err")'
     check 'grep -q -- "--profile" "$work/man.txt" && grep -q "netjack" "$work/man.txt"' \
         "manual page lacks --profile or netjack"
+    # Every option of --help in each of the sections that list them.
+    for opt in $("$root/bin/korvane" --help | sed -n 's/^  \(-[a-z], \)\{0,1\}\(--[a-z]*\).*/\2/p'); do
+        for section in SYNOPSIS OPTIONS; do
+            check 'sed -n "/^$section/,/^[A-Z]/p" "$work/man.txt" | grep -q -- "$opt"' \
+                "manual page: $section lacks $opt"
+        done
+    done
+    check 'sed -n "/^EXIT STATUS/,/^[A-Z]/p" "$work/man.txt" | grep -q -- "--check"' \
+        "manual page: EXIT STATUS lacks --check"
+    check '! grep -q "directory can be written" "$work/man.txt"' \
+        "manual page: a profile beside the program is used only when it is there"
 }
 
 prefix_of() { sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$1/CMakeCache.txt"; }
@@ -185,7 +196,9 @@ cli)
             check 'grep -q "^korvane: .*--help" "$work/err"' 'korvane $args: error $(cat "$work/err")'
         fi
     done <<'TABLE'
---help|0|^Usage: korvane \[options\]|0
+--help|0|^Usage: korvane \[options\]$|0
+--help|0|^       korvane --check \[FILE\]$|0
+--help|0|^  FILE +With --check: the profile to check\.$|0
 -h|0|--profile <FILE>|0
 --version|0|^Korvane 1\.00$|0
 -v|0|^Korvane 1\.00$|0

@@ -136,6 +136,41 @@ TEST_F(E2eTest, DestinationGoneBeforeItIsPickedShowsTheErrorAndReturnsToNone) {
     EXPECT_EQ(sent(), (Messages{{0xE1, 0x7C, 0x7F}})); // the horizontal value 0 was last
 }
 
+// An output whose destination went has nothing to reset: switching away from it and closing
+// the window show no box, and the new output opens at once.
+TEST_F(E2eTest, LeavingAGoneOutputShowsNoBox) {
+    TJoyCntrl& w = openOn();
+    const QString probeName = QString::fromStdString(probe_.portFullName());
+    const auto goneAway = [&] {
+        w.selectOutput(w.outputEntry(probeName));
+        ASSERT_NE(w.hMidiOut(), 0u);
+        probe_.close();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w.outputChoice().state() == RememberedOutput::State::Gone; }, 5000));
+        ASSERT_TRUE(w.OutPuts->currentText().endsWith(QStringLiteral("(gone)")))
+            << w.OutPuts->currentText().toStdString();
+    };
+
+    goneAway();
+    const int virtualPort = w.OutPuts->count() - 1;
+    ASSERT_TRUE(w.OutPuts->itemText(virtualPort).startsWith(QStringLiteral("Korvane (virtual")));
+    w.selectOutput(virtualPort);
+    EXPECT_EQ(boxes_->boxes.size(), 0u) << boxes_->boxes.front().caption.toStdString() << ": "
+                                        << boxes_->boxes.front().text.toStdString();
+    EXPECT_NE(w.hMidiOut(), 0u);
+    EXPECT_TRUE(w.OutPuts->currentText().startsWith(QStringLiteral("Korvane (virtual")))
+        << w.OutPuts->currentText().toStdString();
+
+    // Back, gone again, and the window closed on it.
+    ASSERT_TRUE(probe_.open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.outputEntry(probeName) > 0; }, 5000));
+    goneAway();
+    w.close();
+    EXPECT_EQ(boxes_->boxes.size(), 0u) << boxes_->boxes.front().caption.toStdString() << ": "
+                                        << boxes_->boxes.front().text.toStdString();
+    EXPECT_EQ(w.hMidiOut(), 0u);
+}
+
 TEST_F(E2eTest, CloseEndsTheHeldNoteResetsTheOutputAndWritesTheProfile) {
     TJoyCntrl& w = openOn({.b1 = Note, .b2 = Sustain});
     const QByteArray written = fileBytes(iniPath_);

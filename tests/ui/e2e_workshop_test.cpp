@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -86,6 +87,49 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
     ASSERT_TRUE(w.Running());
     moveTo(32768, 32768);
     EXPECT_EQ(sent().size(), 2u);
+}
+
+// Every message that reaches the output is a line, marked with what sent it: the stick, a
+// button, the panic, and the reset of the output when another is picked.
+TEST_F(E2eWorkshopTest, TheMonitorShowsEveryMessageWithWhereItCameFrom) {
+    TJoyCntrl& w = openOn();
+    MidiMonitorWindow& m = openMonitor();
+    // Empty, it says what it will show; the column names stand over their columns.
+    EXPECT_TRUE(m.lines().isEmpty());
+    EXPECT_TRUE(m.log->placeholderText().startsWith(
+        QStringLiteral("Every message that goes to the output while this window is open")))
+        << m.log->placeholderText().toStdString();
+    const QString header = m.header->text();
+    EXPECT_EQ(header.indexOf(QStringLiteral("Time")), 0) << header.toStdString();
+    EXPECT_EQ(header.indexOf(QStringLiteral("Bytes")), 14) << header.toStdString();
+    EXPECT_EQ(header.indexOf(QStringLiteral("From")), 24) << header.toStdString();
+    EXPECT_EQ(header.indexOf(QStringLiteral("Meaning")), 32) << header.toStdString();
+
+    startPlaying();
+    moveTo(16384, 49152);
+    setButtons(false, true); // button 2 plays a note
+    QTest::mouseClick(w.Panic, Qt::LeftButton);
+    Messages reached = sent();
+    w.selectOutput(0); // the probe's output is reset: the note's off, then the controllers
+    const Messages reset = receive(33);
+    EXPECT_EQ(reset.front(), (Bytes{0x82, 60, 0})) << hexOf(reset);
+    reached.insert(reached.end(), reset.begin(), reset.end());
+
+    std::vector<std::string> from(2, "stick");
+    from.push_back("button");
+    from.insert(from.end(), 16, "panic");
+    from.insert(from.end(), 33, "reset");
+    m.takeMessages();
+    const QStringList lines = m.lines();
+    std::vector<std::string> shownFrom, shownHex;
+    for (const QString& line : lines) {
+        shownHex.push_back(line.mid(14, 8).trimmed().toStdString());
+        shownFrom.push_back(line.mid(24, 6).trimmed().toStdString());
+    }
+    EXPECT_EQ(shownHex, hexList(reached));
+    EXPECT_EQ(shownFrom, from);
+    ASSERT_EQ(lines.size(), 52);
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("channel 16"))) << lines.back().toStdString();
 }
 
 TEST_F(E2eWorkshopTest, ADefinitionChangedWhileRunningPlaysFromTheNextMovement) {

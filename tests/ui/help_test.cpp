@@ -131,6 +131,52 @@ TEST(HelpFile, EveryTopicHasContentAndEveryLinkATarget) {
     }
 }
 
+// What the help says of the program's behaviour is what the program does: a topic's text (tags
+// removed) has each `says` and none of `never`.
+TEST(HelpFile, DescribesWhatTheProgramDoes) {
+    QFile f(Source);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    const auto topic = [&html](const QString& anchor) {
+        const QString start = QStringLiteral("<a name=\"%1\"></a>").arg(anchor);
+        const qsizetype from = html.indexOf(start);
+        if (from < 0) return QString();
+        const qsizetype to = html.indexOf(QStringLiteral("<h2>"), from);
+        QString text = html.mid(from, to < 0 ? -1 : to - from);
+        return text.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    };
+    const struct {
+        const char* anchor;
+        QStringList says;
+        QStringList never;
+    } rows[] = {
+        {"context-9",
+         {QStringLiteral("\"No joystick\" is shown"), QStringLiteral("starts by itself")},
+         {QStringLiteral("nothing is shown"), QStringLiteral("move the switch again to retry")}},
+        {"definitions",
+         {QStringLiteral("Mapping=fine"), QStringLiteral("with B 64 T 127 from 64 to 127"),
+          QStringLiteral("with B 64 T 127 from 0 to 62")},
+         {QStringLiteral("A slider turns the stick's position into a value from 0")}},
+        {"mistakes",
+         {QStringLiteral("With the fine mapping B 64 T 127 sends 64 to 127")},
+         {QStringLiteral("A slider always sends from 0 upward")}},
+    };
+    for (const auto& row : rows) {
+        const QString text = topic(QString::fromLatin1(row.anchor));
+        ASSERT_FALSE(text.isEmpty()) << row.anchor;
+        for (const QString& s : row.says)
+            EXPECT_TRUE(text.contains(s)) << row.anchor << " lacks: " << s.toStdString();
+        for (const QString& s : row.never)
+            EXPECT_FALSE(text.contains(s)) << row.anchor << " still says: " << s.toStdString();
+    }
+
+    // Getting started comes first, in the contents and as a topic.
+    const QRegularExpression link(QStringLiteral("<li><a href=\"#([^\"]+)\">"));
+    EXPECT_EQ(link.match(html).captured(1), QStringLiteral("getting-started"));
+    const QRegularExpression heading(QStringLiteral("<h2><a name=\"([^\"]+)\">"));
+    EXPECT_EQ(heading.match(html).captured(1), QStringLiteral("getting-started"));
+}
+
 TEST(HelpFile, FoundInTheCurrentDirectoryAfterTheOtherPlaces) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -33,6 +33,7 @@ struct ShownBox {
     bool modal = false;
     int buttonCount = 0;
     QWidget* owner = nullptr;
+    QString more; // the informative text below the text
 };
 
 // The window has no hook for this: the dismisser looks for a box every few milliseconds, which
@@ -52,7 +53,8 @@ private:
         if (!box || !box->isVisible() || handled_.contains(box)) return;
         handled_.append(box);
         boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
-                         static_cast<int>(box->buttons().size()), box->parentWidget()});
+                         static_cast<int>(box->buttons().size()), box->parentWidget(),
+                         box->informativeText()});
         box->accept();
     }
     TJoyCntrl* window_;

@@ -44,6 +44,45 @@ TEST_F(JoyCntrlSynth, TheProfilesSoundFontReachesTheSynth) {
     expectFailedOpen(w, SYNTHERR_NOSOUNDFONT, "/nowhere/mine.sf2");
 }
 
+// The missing-soundfont text whole: in the box when it fits the 254 characters read; when the
+// path makes it longer, the text ends at a word with an ellipsis and the rest follows below it.
+TEST_F(JoyCntrlSynth, AMissingSoundFontIsToldWhole) {
+    const std::string shortPath = "/home/someone/Music/soundfonts/my-grand-piano-2024.sf2";
+    const std::string longPath = "/media/" + std::string(240, 'd') + "/piano.sf2";
+    for (const std::string& path : {shortPath, longPath}) {
+        SCOPED_TRACE(path);
+        writeProfile(
+            definitions() +
+            QStringLiteral("[Settings]\r\nSoundFont=%1\r\n").arg(QString::fromStdString(path)));
+        TJoyCntrl& w = open();
+        pickSynth(w);
+        ASSERT_EQ(boxes_->boxes.size(), 1u);
+        const ShownBox& box = boxes_->boxes.front();
+        const std::string whole = "The Korvane synth has no soundfont: install one or name it with "
+                                  "SoundFont= in [Settings] (The soundfont \"" +
+                                  path +
+                                  "\" named by SoundFont in [Settings] cannot be read or is not a "
+                                  "soundfont.)";
+        if (whole.size() <= 254) {
+            EXPECT_EQ(box.text.toStdString(), whole);
+            EXPECT_TRUE(box.more.isEmpty());
+        } else {
+            EXPECT_LE(box.text.size(), 254);
+            ASSERT_TRUE(box.text.endsWith(QChar(0x2026))) << box.text.toStdString();
+            ASSERT_TRUE(box.more.startsWith(QChar(0x2026))) << box.more.toStdString();
+            // Cut at a blank, or inside the one long word of the path.
+            const QString joined = box.text.chopped(1) + QLatin1Char(' ') + box.more.mid(1);
+            const QString glued = box.text.chopped(1) + box.more.mid(1);
+            EXPECT_TRUE(joined == QString::fromStdString(whole) ||
+                        glued == QString::fromStdString(whole))
+                << box.text.toStdString() << "\n"
+                << box.more.toStdString();
+        }
+        EXPECT_EQ(box.buttonCount, 1);
+        w.close();
+    }
+}
+
 TEST_F(JoyCntrlSynth, WithNoAudioOutputTheOpenFailsWithItsTextAndTheListShowsNone) {
     // No JACK server of that name runs; this machine has no sound card and no PulseAudio.
     setenv("JACK_DEFAULT_SERVER", "korvane-no-such-server", 1);

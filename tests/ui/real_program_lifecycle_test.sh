@@ -84,9 +84,10 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$korvane" 2>&1)
 rc=$?
 [ "$rc" = 1 ] || fail "no display: exit status $rc, said: $out"
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "no display: more than one line: $out"
-case $out in *"no display"*) ;; *) fail "no display: said $out" ;; esac
+case $out in *"no display"*"--headless"*) ;; *) fail "no display: said $out" ;; esac
 out=$(env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:4242 "$korvane" 2>&1)
 rc=$?
 [ "$rc" = 1 ] || fail "unreachable display: exit status $rc, said: $out"
+case $out in *"--headless"*) ;; *) fail "unreachable display: said $out" ;; esac
 echo "no display: $out"
 echo PASS

@@ -8,6 +8,7 @@
 #include "ui/definitions_window.h"
 #include "ui/mapping_plot.h"
 #include "ui/midi_monitor.h"
+#include "ui/more_inputs.h"
 #include "ui/workshop.h"
 
 #include <QAction>
@@ -90,7 +91,8 @@ TEST_F(WorkshopTest, ADefinitionAddedIsPickedWithoutARestart) {
     EXPECT_EQ(d.key->value(), 2);
     QTest::keyClicks(d.line, QStringLiteral("SLIDER Volume B 0 T 127 176 7 L"));
     EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral(
-        "ok: SLIDER Volume: B0 07 vv, values 0 to 126 (B 0 T 127), value into byte 3, 7-bit")))
+        "ok: SLIDER Volume: B0 07 vv, values 0 to 126 (B 0 T 127, classic mapping; fine: 0 to "
+        "127), value into byte 3, 7-bit")))
         << d.verdict->text().toStdString();
     EXPECT_TRUE(d.saveButton->isEnabled());
     QTest::keyClick(d.line, Qt::Key_Return);
@@ -122,6 +124,31 @@ TEST_F(WorkshopTest, ADefinitionAddedIsPickedWithoutARestart) {
     window_->close();
     EXPECT_EQ(valueOf(QStringLiteral("HorisontalAxis"), QStringLiteral("xControllerID")),
               QStringLiteral("1"));
+}
+
+// The verdicts tell what the mapping in use sends, and follow the "Fine mapping" box at once.
+TEST_F(WorkshopTest, VerdictsFollowTheMappingInUse) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    QTest::mouseClick(d.newButton, Qt::LeftButton);
+    QTest::keyClicks(d.line, QStringLiteral("SLIDER MyVol B 64 T 127 176 7 L"));
+    EXPECT_TRUE(d.verdict->text().contains(QStringLiteral("with B 64 it sends 0 to 62")))
+        << d.verdict->text().toStdString();
+
+    w.workshop()->showMoreInputs();
+    ASSERT_NE(w.workshop()->moreInputsWindow(), nullptr);
+    auto* fine =
+        w.workshop()->moreInputsWindow()->findChild<QCheckBox*>(QStringLiteral("fineMapping"));
+    ASSERT_NE(fine, nullptr);
+    ASSERT_FALSE(fine->isChecked());
+    fine->click();
+    EXPECT_EQ(d.verdict->text(),
+              QStringLiteral("ok: SLIDER MyVol: B0 07 vv, values 64 to 127 (B 64 T 127, fine "
+                             "mapping; classic: 0 to 62), value into byte 3, 7-bit"));
+    ASSERT_GT(d.list->topLevelItemCount(), 0);
+    EXPECT_TRUE(d.list->topLevelItem(0)->text(3).contains(
+        QStringLiteral("values 0 to 127 (B 0 T 127, fine mapping; classic: 0 to 126)")))
+        << d.list->topLevelItem(0)->text(3).toStdString();
 }
 
 TEST_F(WorkshopTest, ABadLineIsRefusedWithItsVerdictAndNothingIsWritten) {

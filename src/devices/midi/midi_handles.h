@@ -21,8 +21,10 @@ struct OpenOutput {
     MMRESULT send(const uint8_t* bytes, std::size_t size);
     // Every tracked note off, then sustain off and all notes off on each channel, then the
     // port's own reset: everything is tried; the first refusal is returned and the notes that
-    // could not be ended stay tracked for the next reset.
-    MMRESULT reset();
+    // could not be ended stay tracked for the next reset. A refusal because the destination is
+    // not there (MIDIERR_NOTREADY) is no failure.
+    // `sent`, when given, is told each message with its result.
+    MMRESULT reset(const MidiResetObserver& sent = {});
 };
 
 class MidiHandleTable {

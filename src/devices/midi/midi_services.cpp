@@ -145,9 +145,13 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t message) {
 }
 
 MMRESULT midiOutReset(HMIDIOUT handle) {
+    return midiOutReset(handle, {});
+}
+
+MMRESULT midiOutReset(HMIDIOUT handle, const MidiResetObserver& sent) {
     OpenOutput* o = state().handles.find(handle);
     if (o == nullptr) return MMSYSERR_INVALHANDLE;
-    const MMRESULT r = o->reset();
+    const MMRESULT r = o->reset(sent);
     if (r != MMSYSERR_NOERROR) rememberMidiFailure(r, o->port->status().lastError);
     return r;
 }

@@ -93,14 +93,15 @@ void RememberedOutput::openRemembered(const OutputEntry& entry) {
     openFailedTold_ = true;
 }
 
-MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFailed) {
+MMRESULT RememberedOutput::close(const std::function<void(MMRESULT)>& resetFailed,
+                                 const MidiResetObserver& resetSent) {
     if (handle_ == 0) return MMSYSERR_NOERROR;
     // Forgotten first: nothing sends to a port that is closing, and a close run while the
     // window's box about a failed reset is open finds nothing left to do.
     const HMIDIOUT h = handle_;
     handle_ = 0;
     state_ = State::None; // the choice stays, to be saved
-    const MMRESULT reset = midiOutReset(h);
+    const MMRESULT reset = midiOutReset(h, resetSent);
     // Told before the close is tried (the window shows its box then).
     if (reset != MMSYSERR_NOERROR && resetFailed) resetFailed(reset);
     return midiOutClose(h);

@@ -72,8 +72,9 @@ public:
     void remember(const std::string& name);
     // Resets and closes the open output, keeping the choice (for saving). The handle is
     // forgotten first; a failed reset is told to `resetFailed` before the close is tried.
-    // Returns the close's result.
-    MMRESULT close(const std::function<void(MMRESULT)>& resetFailed = {});
+    // Returns the close's result. `resetSent` is told each message of the reset.
+    MMRESULT close(const std::function<void(MMRESULT)>& resetFailed = {},
+                   const MidiResetObserver& resetSent = {});
 
 private:
     void onChange(const MidiChange& change);

@@ -14,8 +14,9 @@ constexpr double kDefaultSampleRate = 48000;
 const char* synthErrorText(MMRESULT error) {
     switch (error) {
     case SYNTHERR_NOSOUNDFONT:
-        return "The Korvane synth has no soundfont: install timgm6mb-soundfont or "
-               "fluid-soundfont-gm, or name a soundfont file with SoundFont= in [Settings].";
+        // Short: the reason that follows says which soundfont is missing, often with a long path.
+        return "The Korvane synth has no soundfont: install one or name it with SoundFont= in "
+               "[Settings]";
     case SYNTHERR_NOAUDIO:
         return "The Korvane synth found no audio output: no JACK server runs, and neither "
                "PulseAudio (or PipeWire) nor an ALSA sound device could be opened.";
