@@ -35,7 +35,7 @@ ProfileCheck checkProfile(const std::string& path, std::optional<AxisMapping> ma
     result.readable = true;
 
     const Profile profile(path);
-    result.mapping = mapping ? *mapping : loadExtraSettings(profile).Mapping;
+    result.mapping = mapping ? *mapping : LoadExtraSettings(profile).Mapping;
     const IniDocument document(file.bytes);
     result.hasControllers = document.hasSection("Controllers");
     std::set<int> seen;
