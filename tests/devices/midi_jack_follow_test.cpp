@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -183,8 +185,12 @@ TEST_F(MidiJackFollow, ADestinationThatActivatesAfterRegisteringItsPortIsConnect
         // event loop would: its connect is refused.
         ASSERT_TRUE(eventually([&] { return findDevice(probe.portFullName()).has_value(); }));
         midiProcessEvents();
-        ASSERT_FALSE(midiDiagnostics().connected) << "the destination is not active yet";
-        ASSERT_EQ(probe.connectionCount(), 0);
+        // PipeWire's JACK connects to a client that is not active yet: there is nothing to
+        // refuse, and the destination must be reached all the same.
+        if (std::getenv("KORVANE_JACK_IS_PIPEWIRE") == nullptr) {
+            ASSERT_FALSE(midiDiagnostics().connected) << "the destination is not active yet";
+            ASSERT_EQ(probe.connectionCount(), 0);
+        }
 
         ASSERT_TRUE(probe.activate());
         probe.clear();

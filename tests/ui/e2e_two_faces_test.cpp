@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +159,11 @@ protected:
 } // namespace
 
 TEST_F(TwoFacesTest, TheWindowAndHeadlessSendTheSameBytesForEveryProfile) {
+    // The window's JACK client stays in this process after the window goes; on PipeWire the
+    // headless process's client then has the same name, and a connect by name may take the
+    // idle one. The faces are compared on jackd.
+    if (std::getenv("KORVANE_JACK_IS_PIPEWIRE"))
+        GTEST_SKIP() << "two clients named Korvane at once on PipeWire's JACK";
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
         const Messages window = throughTheWindow(row);

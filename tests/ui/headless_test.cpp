@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ TEST_F(HeadlessTest, TheProgramRunsWithoutADisplayAndEndsOnSigint) {
 // remembered output opens, whether a destination that appears with it or the built-in synth,
 // whose first open failed for want of audio.
 TEST_F(HeadlessTest, StartedBeforeTheJackServerItWaitsForItAndOpensTheOutputThen) {
+    if (std::getenv("KORVANE_JACK_IS_PIPEWIRE"))
+        GTEST_SKIP() << "starts a jackd of its own, which PipeWire's JACK library cannot reach";
     // Named after the tests' own server, so a rerun takes the same place in JACK's table.
     const std::string server = qgetenv("JACK_DEFAULT_SERVER").toStdString() + "-late";
     const QString probeName = QStringLiteral("kl%1:in").arg(getpid());
