@@ -1,5 +1,7 @@
 #include "ini_document.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t npos = std::string::npos;
@@ -193,15 +195,7 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     }
     const size_t at = findKey(header, name);
     if (at != npos) {
-        std::string& text = lines_[at].text;
-        const Parsed p = parse(text);
-        std::string kept = text.substr(0, p.valueStart);
-        if (!p.hasEquals) {
-            while (!kept.empty() && isBlank(kept.back()))
-                kept.pop_back();
-            kept += '=';
-        }
-        text = kept + std::string(value);
+        lines_[at].text = withValue(lines_[at].text, value);
         return true;
     }
     size_t last = header;
@@ -212,6 +206,45 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     }
     insertAfter(last, std::string(name) + "=" + std::string(value));
     return true;
+}
+
+namespace {
+
+bool isNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where a comment after a value starts (the blanks before its `;` included), npos for none.
+size_t commentStart(std::string_view value) {
+    for (size_t i = 1; i < value.size(); ++i) {
+        if (value[i] != ';' || !isBlank(value[i - 1])) continue;
+        size_t start = i;
+        while (start > 0 && isBlank(value[start - 1]))
+            --start;
+        return start;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string IniDocument::withValue(std::string_view line, std::string_view value) {
+    const Parsed p = parse(line);
+    std::string kept(line.substr(0, p.valueStart));
+    if (!p.hasEquals) {
+        while (!kept.empty() && isBlank(kept.back()))
+            kept.pop_back();
+        kept += '=';
+    }
+    std::string comment;
+    if (p.hasEquals && isNumber(value)) {
+        const std::string_view old = line.substr(p.valueStart);
+        if (const size_t c = commentStart(old); c != std::string_view::npos)
+            comment = std::string(old.substr(c));
+    }
+    return kept + std::string(value) + comment;
 }
 
 std::string IniDocument::bytes() const {

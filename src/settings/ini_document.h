@@ -34,6 +34,11 @@ public:
     // the section's last entry, or appends the section at the end.
     bool set(std::string_view section, std::string_view key, std::string_view value);
 
+    // A key's line with its value replaced: the text up to the value stays, and so does a
+    // comment after the value (`; ...` after a blank) when the new value is a number, as the
+    // program's own settings are; a text value is replaced whole.
+    static std::string withValue(std::string_view line, std::string_view value);
+
     std::string bytes() const;
 
     bool hasSection(std::string_view section) const;

@@ -335,16 +335,8 @@ std::optional<std::string> IniIndex::withValues(std::span<const Setting> setting
                               eolIn(*edited.original, k->second.line));
         }
         if (at) {
-            // As set() changes a key's line: the text up to the value stays.
-            const std::string line = current(*at);
-            const IniDocument::Parsed p = IniDocument::parse(line);
-            std::string kept = line.substr(0, p.valueStart);
-            if (!p.hasEquals) {
-                while (!kept.empty() && isBlank(kept.back()))
-                    kept.pop_back();
-                kept += '=';
-            }
-            setText(*at, kept + std::string(s.value));
+            // As set() changes a key's line.
+            setText(*at, IniDocument::withValue(current(*at), s.value));
         } else {
             const Place added = insertAfter(edited.last, entry);
             edited.added.emplace(keyName, added);

@@ -1,4 +1,5 @@
 #include "settings/ini_document.h"
+#include "settings/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"replace keeps the key's spelling and layout", "[s]\r\nXCHANNEL = 5\r\n", "S",
                   "xChannel", "7", "[s]\r\nXCHANNEL = 7\r\n"},
-        WriteCase{"replace drops the old value's comment", "[A]\na=1 ; old\n", "A", "a", "2",
-                  "[A]\na=2\n"},
+        WriteCase{"replace takes a text value's comment with it", "[A]\na=x ; old\n", "A", "a", "y",
+                  "[A]\na=y\n"},
         WriteCase{"insert after the last entry", "[A]\na=1\n\n; c\n[B]\nb=1\n", "A", "n", "2",
                   "[A]\na=1\nn=2\n\n; c\n[B]\nb=1\n"},
         WriteCase{"insert into an empty section", "[A]\n\n[B]\n", "A", "k", "1",
@@ -125,6 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "n", "y", "[Caf\xE9]\r\nn=y\r\n"},
         WriteCase{"value may hold = ; [", "[A]\n", "A", "k", "a=b;[c]", "[A]\nk=a=b;[c]\n"},
         WriteCase{"key and section are written trimmed", "", " A ", " k ", "1", "[A]\nk=1\n"}));
+
+// The program writes numbers: what the user wrote after one stays, and the number reads back.
+TEST(IniWrite, ANumbersCommentStays) {
+    struct Row {
+        const char* before;
+        const char* value;
+        const char* after;
+    } const rows[] = {
+        {"[A]\r\nk=1 ; my synth's channel\r\n", "3", "[A]\r\nk=3 ; my synth's channel\r\n"},
+        {"[A]\nk = 10\t;\tten\n", "-20", "[A]\nk = -20\t;\tten\n"},
+        {"[A]\nk=1;not a comment\n", "2", "[A]\nk=2\n"},
+        {"[A]\nk=1 ; one ; two\n", "1", "[A]\nk=1 ; one ; two\n"},
+        {"[A]\nk\n", "5", "[A]\nk=5\n"},
+    };
+    for (const Row& r : rows) {
+        IniDocument doc(r.before);
+        ASSERT_TRUE(doc.set("A", "k", r.value)) << r.before;
+        EXPECT_EQ(doc.bytes(), r.after) << r.before;
+        EXPECT_EQ(parseIniInt(*IniDocument(doc.bytes()).value("A", "k"), 0), std::stoi(r.value))
+            << r.before;
+    }
+}
 
 TEST(IniWrite, RefusesWhatWouldForgeLines) {
     const std::string before = "[A]\na=1\n";

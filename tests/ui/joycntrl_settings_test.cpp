@@ -310,3 +310,17 @@ TEST_F(JoyCntrlTest, AStartAndACloseParseTheProfileOnce) {
         resetGlobals();
     }
 }
+
+// The close rewrites the eighteen keys: what the user wrote after a value stays on its line.
+TEST_F(JoyCntrlTest, CloseKeepsTheCommentsAfterTheValues) {
+    writeProfile(definitions() + QStringLiteral("[HorisontalAxis]\r\n"
+                                                "xChannel=1 ; the mod wheel's channel\r\n"
+                                                "xReverse=0\t; left is low\r\n"));
+    TJoyCntrl& w = open();
+    w.xChan->setItemIndex(2);
+    w.close();
+    window_.reset();
+    const QByteArray saved = fileBytes(iniPath_);
+    EXPECT_TRUE(saved.contains("xChannel=3 ; the mod wheel's channel\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("xReverse=0\t; left is low\r\n")) << saved.constData();
+}
