@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the window system Qt is about to use can be reached, asked before QApplication exists
 // (Qt aborts when it cannot open its display).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "app/command_line.h"
 #include "app/display_check.h"

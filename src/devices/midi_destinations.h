@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of destinations the outputs are numbered by: the JACK destinations, then the ALSA
 // sequencer's, then the built-in synth, then our virtual port (on JACK when it runs, else on
 // ALSA). The synth is always listed: without a soundfont or an audio output its open fails with

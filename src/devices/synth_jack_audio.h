@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth's audio on a JACK client of its own: two output ports, rendered in the
 // client's process callback and connected to the first two playback ports at start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Korvane synth": the built-in General MIDI synthesizer as a MIDI output. FluidSynth plays the
 // short messages on a soundfont; the sound goes to JACK when a server runs (a client "Korvane"
 // with the ports synth_out_L and synth_out_R), else to PulseAudio (or PipeWire through it), else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that do not touch MIDI: help, joystick setup, stay on top, About; and F1.
 #include "joycntrl.h"
 
