@@ -16,7 +16,7 @@ test_packages=(
   clang-format jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox
-  desktop-file-utils appstream appstream-util lintian dpkg-dev file binutils man-db
+  desktop-file-utils appstream appstream-util lintian mmdebstrap dpkg-dev file binutils man-db
   pipewire pipewire-jack wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )
 case "${1:-}" in

@@ -165,6 +165,10 @@ deb)
         "files outside /usr"
     check 'file -b "$work/root/usr/bin/korvane" | grep -q ", stripped"' \
         'the binary is not stripped: $(file -b "$work/root/usr/bin/korvane")'
+    if [ "${KORVANE_PACKAGED_BUILD:-1}" != 1 ]; then
+        echo "SKIP hardening and lintian: a sanitizer or Debug build, not the one that is packaged"
+        finish
+    fi
     bin=$work/root/usr/bin/korvane
     # Debian's hardening: relro and bindnow, PIE, the stack protector and fortified functions.
     # Into files first: grep -q ending a pipe early would fail its writer under pipefail.
