@@ -63,5 +63,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded when the joystick layer and the synth first start, so not among the libraries the
 # program links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.24), libfluidsynth3")
+# Qt's Wayland platform, for a Wayland session without X.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2, qsynth | fluidsynth")
 include(CPack)

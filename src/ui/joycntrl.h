@@ -138,6 +138,8 @@ public slots:
     void HelpClick();
     void evSetJoy();
     void OnTopClick();
+    // The OnTop button's hint: on Wayland it says the button cannot work there.
+    static QString onTopHint();
     void AboutButtonClick();
 
 public:
