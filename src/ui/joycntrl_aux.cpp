@@ -26,7 +26,7 @@ void TJoyCntrl::AboutButtonClick() {
 namespace {
 
 // A Wayland client has no way to keep its window above the others: the compositor alone
-// stacks windows, and Qt ignores Qt::WindowStaysOnTopHint there.
+// stacks windows, and xdg-shell has no request that keeps one above.
 bool compositorStacksWindows() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -35,7 +35,8 @@ bool compositorStacksWindows() {
 
 QString TJoyCntrl::onTopHint() {
     if (compositorStacksWindows())
-        return QStringLiteral("On Top: not on Wayland, where only the desktop keeps a window on top");
+        return QStringLiteral(
+            "On Top: not on Wayland, where only the desktop keeps a window on top");
     return QStringLiteral("On Top");
 }
 

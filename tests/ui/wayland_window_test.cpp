@@ -25,12 +25,10 @@ TEST_F(WaylandWindow, ShowsItsControlsOpensItsListClosesAndSaves) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000)) << "the compositor never showed it";
     EXPECT_EQ(w.size(), QSize(438, 360));
 
-    const QList<QWidget*> controls = {w.XControllers, w.YControllers, w.b1Controllers,
-                                      w.b2Controllers, w.OutPuts,      w.XCenter,
-                                      w.XSens,         w.YCenter,      w.YSens,
-                                      w.xPause,        w.yPause,       w.Help,
-                                      w.JoySetup,      w.OnTop,        w.Panic,
-                                      w.AboutButton};
+    const QList<QWidget*> controls = {
+        w.XControllers, w.YControllers, w.b1Controllers, w.b2Controllers, w.OutPuts, w.XCenter,
+        w.XSens,        w.YCenter,      w.YSens,         w.xPause,        w.yPause,  w.Help,
+        w.JoySetup,     w.OnTop,        w.Panic,         w.AboutButton};
     for (QWidget* c : controls) {
         EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
         EXPECT_TRUE(w.rect().contains(c->geometry())) << c->objectName().toStdString();
@@ -48,8 +46,9 @@ TEST_F(WaylandWindow, ShowsItsControlsOpensItsListClosesAndSaves) {
 
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(438, 360));
-    if (const QByteArray path = qgetenv("KORVANE_WAYLAND_SHOT"); !path.isEmpty())
+    if (const QByteArray path = qgetenv("KORVANE_WAYLAND_SHOT"); !path.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path))) << path.toStdString();
+    }
 
     // Stay on top: nothing a Wayland client sets keeps it above, so the button stays up and
     // its hint, shown at the click, says why.
