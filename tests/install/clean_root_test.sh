@@ -63,7 +63,7 @@ if [ ! -f "$cache" ]; then
     if [ $rc != 0 ]; then
         tail -5 "$work/root.log"
         rm -f "$part"
-        skip "$tool could not make a $suite root from the configured apt sources (no network to the mirror?)"
+        skip "$tool could not make a $suite root from the configured apt sources (its log ends above; no network to the mirror, or no mounts allowed here)"
     fi
     mv "$part" "$cache"
 fi
