@@ -15,8 +15,8 @@ packages=(
 test_packages=(
   clang-format jackd2
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool openbox
-  desktop-file-utils appstream dpkg-dev file binutils man-db
+  xvfb xauth x11-utils xdotool openbox weston qt6-wayland
+  desktop-file-utils appstream appstream-util lintian mmdebstrap dpkg-dev file binutils man-db
   pipewire pipewire-jack wireplumber pipewire-pulse pulseaudio-utils dbus-daemon libpulse-dev
 )
 case "${1:-}" in

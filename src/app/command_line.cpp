@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options are one table: a row per option and the mode it selects.
 #include "app/command_line.h"
 

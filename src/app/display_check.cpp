@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_check.h"
 
 #include <xcb/xcb.h>
@@ -36,9 +37,19 @@ std::string missingDisplay(int argc, char** argv) {
     const bool failed = xcb_connection_has_error(c) != 0;
     xcb_disconnect(c);
     if (!failed) return {};
-    if (display.empty())
-        return "korvane: no display: DISPLAY is not set; start Korvane in a graphical session, "
-               "or play without a window with --headless.";
+    if (display.empty()) {
+        if (!envOf("WAYLAND_DISPLAY").empty())
+            return "korvane: no display: the xcb platform was asked for and DISPLAY is not set; "
+                   "play without a window with --headless.";
+        return "korvane: no display: neither WAYLAND_DISPLAY nor DISPLAY is set; start Korvane "
+               "in a graphical session, or play without a window with --headless.";
+    }
     return "korvane: no display: cannot open the X display \"" + display +
            "\"; play without a window with --headless.";
+}
+
+void preferWaylandWithoutX(int argc, char** argv) {
+    if (requestedPlatform(argc, argv).empty() && !envOf("WAYLAND_DISPLAY").empty() &&
+        envOf("DISPLAY").empty())
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing without a window (korvane --headless): the profile's saved settings, the remembered
 // output and the joystick, through the same classes the window uses. Needs no display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Korvane: a joystick or gamepad as a MIDI controller.
 #include "app/command_line.h"
 #include "app/display_check.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         midiConnectEarly();
         return runHeadless(argc, argv, QFile::encodeName(commandLine.profile).toStdString());
     }
+    preferWaylandWithoutX(argc, argv);
     if (const std::string missing = missingDisplay(argc, argv); !missing.empty()) {
         std::fprintf(stderr, "%s\n", missing.c_str());
         return 1;

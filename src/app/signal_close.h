@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP (a session logging out, a service stopped, Ctrl+C) end the program
 // in order: the handler only writes to a pipe, and the GUI thread runs the window's close.
 #pragma once

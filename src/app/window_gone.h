@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window destroyed from outside (xdotool windowclose, a killed window manager's cleanup):
 // X tells its client with DestroyNotify, which Qt does not act on; the program ends as on a
 // close instead of running on without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movement event: stick position to controller value, per axis.
 #include "translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick button presses and releases: send the template or hold an axis open.
 #include "translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a definition line: what the program makes of it and what is likely wrong with it.
 #pragma once
 

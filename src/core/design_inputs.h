@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four inputs of the main window as rows of one table: the horizontal and vertical axes and
 // buttons 1 and 2, each with its assignment and the kind of definition it takes.
 #pragma once

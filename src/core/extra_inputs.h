@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick's further axes, buttons and hat directions into MIDI, on the records of
 // KorvaneGlobals::Extra. Axes map like AxisX (with KorvaneGlobals::Mapping), buttons and hat
 // directions act like Btn1, hold codes included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Naming the inputs of a joystick beyond the two axes and two buttons of the main window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one thing the translation needs from a MIDI output: take a short message.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output that passes every message on and keeps a copy for the MIDI monitor. It is put in
 // front of the real output only while the monitor is open.
 #pragma once

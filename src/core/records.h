@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controller definitions, the four live assignments and the process-wide state around them.
 #pragma once
 

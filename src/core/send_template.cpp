@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting a template into channel messages and handing them to the output.
 #include "translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick events into MIDI: the template sender, the axis mapping and the button actions.
 #pragma once
 

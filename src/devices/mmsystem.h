@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multimedia services the program relies on: MIDI output devices and joystick capture.
 // Backed by RtMidi (the ALSA sequencer), libjack (JACK) and SDL2. No exception leaves these
 // functions.

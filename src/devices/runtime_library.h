@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shared library opened at run time (dlopen), kept for the life of the process as a linked
 // one would be, and its functions looked up by name.
 #pragma once

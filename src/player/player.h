@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one player below every face of the program: it owns what is played and how. The records
 // (loaded from the profile by the one loader), the chosen output and its handle, joystick
 // capture, the growth of the further inputs' records when a joystick comes in, and the playing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the [Controllers] section into the tables.
 #pragma once
 

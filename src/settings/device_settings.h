@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The devices the profile remembers in [Settings]: the MIDI output by name (Output) and the
 // joystick to use (Joystick). Both keys are optional; a profile without them behaves as before.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of a gamepad's further inputs and of the axis mapping, kept in the profile beside
 // the eighteen keys of the main window, which they never touch:
 //   [Settings]  Mapping=classic|fine (classic when absent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole file, and replacing one so that a crash or a failed write never leaves it
 // half written.
 #pragma once

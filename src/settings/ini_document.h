@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of an INI file as lines, looked up and edited the way the Windows
 // private-profile functions do, while every byte not edited stays as it was.
 #pragma once

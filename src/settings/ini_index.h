@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values of an INI file looked up the way IniDocument::value() finds them, and its bytes
 // edited the way IniDocument::set() edits them, for a file that is read many times and may be
 // large. One pass over the file, a piece at a time, finds the section headers; nothing else of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where korvane.ini lives, where the installed data is, and where copies are kept.
 #pragma once
 

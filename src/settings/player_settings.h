@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one loader of what is played: every setting of the profile put into the records as the
 // window's controls hold them, for the window and the headless player alike. The definitions
 // and their names; the eighteen keys, resolution and period as the spin controls of 10 to 1000

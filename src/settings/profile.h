@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An INI profile file, read and written the way the Windows private-profile functions do,
 // with crash-safe saving that keeps every other byte of the file as it was.
 #pragma once

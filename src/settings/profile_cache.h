@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parsed profile, kept between reads while the file stays the same file with the same
 // size and time stamps, so that a start-up's many reads cost one parse and an edit made
 // outside the program is still seen at the next read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking the [Controllers] section of a profile the way the program reads it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the profile without ever blocking on something that is not a regular file, and
 // the advisory lock that serialises every read-modify-replace of it across processes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window settings kept in the profile, as plain values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definitions window: every key of [Controllers] with its verdict, an editor line with a
 // live verdict that saves into the profile, and the mapping plot of an axis.
 #pragma once

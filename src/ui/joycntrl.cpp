@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 
@@ -271,6 +272,7 @@ void TJoyCntrl::buildCommandColumn() {
     JoySetup = pictureButton(this, "JoySetup", tags::kJoySetup, "Joistick Setup",
                              KorvaneIcon::JoystickSetup, 136);
     OnTop = speedButton(this, "OnTop", 0, "On Top", KorvaneIcon::OnTop);
+    OnTop->setToolTip(onTopHint());
     OnTop->setGeometry(384, 184, 41, 41);
     OnTop->setIconSize(QSize(32, 32));
     Panic = pictureButton(this, "Panic", tags::kPanic, "Panic", KorvaneIcon::Panic, 232);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: one group per joystick input, the output list, the capture parameters and
 // the command column. It is the receiver of the joystick messages.
 #pragma once
@@ -137,6 +138,8 @@ public slots:
     void HelpClick();
     void evSetJoy();
     void OnTopClick();
+    // The OnTop button's hint: on Wayland it says the button cannot work there.
+    static QString onTopHint();
     void AboutButtonClick();
 
 public:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that do not touch MIDI: help, joystick setup, stay on top, About; and F1.
 #include "joycntrl.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QToolButton>
+#include <QToolTip>
 
 void TJoyCntrl::HelpClick() {
     help::showIndex(this);
@@ -21,7 +23,30 @@ void TJoyCntrl::AboutButtonClick() {
     if (AboutBox) AboutBox->exec();
 }
 
+namespace {
+
+// A Wayland client has no way to keep its window above the others: the compositor alone
+// stacks windows, and xdg-shell has no request that keeps one above.
+bool compositorStacksWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+QString TJoyCntrl::onTopHint() {
+    if (compositorStacksWindows())
+        return QStringLiteral(
+            "On Top: not on Wayland, where only the desktop keeps a window on top");
+    return QStringLiteral("On Top");
+}
+
 void TJoyCntrl::OnTopClick() {
+    if (compositorStacksWindows()) {
+        // Rebuilding the window would change nothing there; the button says why it stays up.
+        OnTop->setChecked(false);
+        QToolTip::showText(OnTop->mapToGlobal(QPoint(0, OnTop->height())), onTopHint(), OnTop);
+        return;
+    }
     releaseCapture();
 
     QComboBox* lists[] = {XControllers, YControllers, b1Controllers, b2Controllers, OutPuts};

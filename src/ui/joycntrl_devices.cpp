@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output port, joystick capture, the joystick messages and the panic.
 #include "joycntrl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick's further axes, buttons and hat directions: their messages, shown in More inputs.
 #include "joycntrl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping of one axis drawn: stick position (0 to 65535) against the value sent, for the
 // axis's selected definition and its centre, range and reverse, as the core computes it.
 #pragma once

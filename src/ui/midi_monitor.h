@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI monitor: every message sent to the output while it is open, with its time, bytes,
 // what sent it (stick, button, panic, the reset of an output closed) and meaning, the messages
 // per second and the dropped count. Its tap sits in front of the output

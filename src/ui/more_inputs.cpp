@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "more_inputs.h"
 
 #include "devices/joystick/joystick_service.h"

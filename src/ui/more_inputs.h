@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "More inputs…": the joystick's axes, buttons and hat directions beyond the main window's four,
 // one row each with its live value, definition and channel, and for axes reverse, centre, range
 // and pause. A change goes into the input's record at once, so it plays from the next event.

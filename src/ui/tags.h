@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tag numbers of the main window's controls, by which the shared handlers tell them apart.
 // For the four inputs' controls the hundreds name the input (1 horizontal, 2 vertical, 3 button
 // 1, 4 button 2) and the units the role.

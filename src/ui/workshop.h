@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definition workshop beside the main window: the definitions window (with the mapping
 // plot) and the MIDI monitor, reached from the definition lists' context menu and by shortcuts.
 #pragma once

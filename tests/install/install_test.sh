@@ -2,7 +2,8 @@
 # The installed program as a packager and a user meet it.
 #   install_test.sh prefix  BUILD SOURCE   cmake --install into a fresh prefix, checked file by file
 #   install_test.sh destdir BUILD SOURCE   the same through DESTDIR under the configured prefix
-#   install_test.sh deb     BUILD SOURCE   cpack -G DEB: dependencies, files, a stripped binary
+#   install_test.sh deb     BUILD SOURCE   cpack -G DEB: dependencies, files, a stripped and
+#                                           hardened binary, lintian --pedantic clean
 #   install_test.sh data    BUILD SOURCE   the program started from the installed prefix seeds
 #                                           ~/.config/korvane/korvane.ini from its default profile
 #   install_test.sh cli     KORVANE        --help, --version and mistakes, typed without a display
@@ -30,8 +31,9 @@ expected_files() {
     printf '%s\n' bin/korvane share/korvane/korvane.ini share/korvane/korvane.hlp \
         share/applications/org.example.korvane.desktop \
         share/metainfo/org.example.korvane.metainfo.xml \
-        share/icons/hicolor/scalable/apps/korvane.svg share/man/man1/korvane.1 \
-        share/doc/korvane/copyright
+        share/icons/hicolor/scalable/apps/korvane.svg share/man/man1/korvane.1.gz \
+        share/doc/korvane/copyright share/doc/korvane/changelog.gz \
+        share/doc/korvane/changelog.Debian.gz share/lintian/overrides/korvane
     for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/korvane.png"; done
 }
 
@@ -46,15 +48,33 @@ check_tree() {
     check '[ "$("$root/bin/korvane" --version)" = "Korvane 1.00" ]' "bin/korvane --version"
     check 'cmp -s "$root/share/korvane/korvane.ini" "$src/data/korvane.ini"' "default profile differs"
     check 'cmp -s "$root/share/korvane/korvane.hlp" "$src/data/korvane.hlp"' "help file differs"
-    check 'cmp -s "$root/share/doc/korvane/copyright" "$src/LICENSE"' "licence differs"
-    check 'grep -q "GNU GENERAL PUBLIC LICENSE" "$root/share/doc/korvane/copyright" &&
-           grep -q "Version 3, 29 June 2007" "$root/share/doc/korvane/copyright"' "not the GPL 3"
+    local copyright=$root/share/doc/korvane/copyright
+    check 'cmp -s "$copyright" "$src/cmake/debian/copyright"' "copyright file differs"
+    check 'head -1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" &&
+           grep -qx "Copyright: 2026 The Korvane developers" "$copyright" &&
+           grep -qx "License: GPL-3.0-or-later" "$copyright" &&
+           grep -q "/usr/share/common-licenses/GPL-3" "$copyright"' \
+        'not a machine-readable copyright file for GPL-3.0-or-later: $(cat "$copyright")'
+    # Both changelogs in Debian's format, maximally compressed with no name or time in the header.
+    local log
+    for log in changelog changelog.Debian; do
+        local gz=$root/share/doc/korvane/$log.gz
+        check 'file -b "$gz" | grep -q "^gzip compressed data, max compression, from Unix" &&
+               ! file -b "$gz" | grep -q "was \""' '$log.gz: $(file -b "$gz")'
+        check 'zcat "$gz" | dpkg-parsechangelog -l - -S Source 2>/dev/null | grep -qx korvane' \
+            '$log.gz is not a Debian changelog: $(zcat "$gz")'
+    done
+    check '[ "$(zcat "$root/share/doc/korvane/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = 1.00 ]' \
+        "changelog.gz does not start with the 1.00 release"
+    check '[ "$(zcat "$root/share/doc/korvane/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version)" = 1.00-1 ]' \
+        "changelog.Debian.gz does not start with 1.00-1"
 
     local desktop=$root/share/applications/org.example.korvane.desktop
     check 'desktop-file-validate "$desktop" >"$work/dfv.log" 2>&1 && [ ! -s "$work/dfv.log" ]' \
         'desktop-file-validate: $(cat "$work/dfv.log")'
     check 'grep -qx "Categories=AudioVideo;Audio;Midi;" "$desktop"' "desktop entry categories"
-    check 'grep -q "^Keywords=.*joystick" "$desktop"' "desktop entry keywords"
+    check 'grep -q "^Keywords=joystick;gamepad;MIDI controller;" "$desktop"' "desktop entry keywords"
+    check '[ "$(sed -n "s/^StartupWMClass=//p" "$desktop")" = Korvane ]' "desktop entry StartupWMClass"
     local exec icon
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     icon=$(sed -n 's/^Icon=//p' "$desktop")
@@ -62,8 +82,22 @@ check_tree() {
     check '[ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]' "Icon=$icon has no SVG"
 
     local metainfo=$root/share/metainfo/org.example.korvane.metainfo.xml
-    check 'appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1' \
-        'appstreamcli validate: $(cat "$work/as.log")'
+    check 'appstreamcli validate --pedantic --no-net "$metainfo" >"$work/as.log" 2>&1' \
+        'appstreamcli validate --pedantic: $(cat "$work/as.log")'
+    # appstream-glib 0.8 is older than <recommends> and wants translations, which there are none
+    # of; anything else it says fails.
+    if command -v appstream-util >/dev/null; then
+        appstream-util validate-strict --nonet "$metainfo" >"$work/asu.log" 2>&1
+        check '! grep "^•" "$work/asu.log" | grep -v -e "translations-required" \
+                   -e "tag-invalid  *: XML data contains unknown tag" | grep -q .' \
+            'appstream-util validate-strict: $(cat "$work/asu.log")'
+        check '[ "$(grep -c "<recommends>" "$metainfo")" = 1 ] || ! grep -q "tag-invalid" "$work/asu.log"' \
+            'appstream-util: an unknown tag besides <recommends>: $(cat "$work/asu.log")'
+    else
+        echo "SKIP appstream-util validate-strict: appstream-util is not installed"
+    fi
+    check 'grep -q "<update_contact>" "$metainfo" && grep -q "<control>gamepad</control>" "$metainfo" &&
+           grep -q "<binary>korvane</binary>" "$metainfo"' "metainfo update contact, controls or binary"
     check 'grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo"' \
         "metainfo licence"
     check 'grep -q "<launchable type=\"desktop-id\">org.example.korvane.desktop</launchable>" "$metainfo"' \
@@ -79,7 +113,8 @@ check_tree() {
     local svg=$root/share/icons/hicolor/scalable/apps/korvane.svg
     check 'grep -q "viewBox=\"0 0 32 32\"" "$svg" && grep -q "<path" "$svg"' "SVG icon has no picture"
 
-    local man=$root/share/man/man1/korvane.1
+    local man=$root/share/man/man1/korvane.1.gz
+    check 'file -b "$man" | grep -q "^gzip compressed data, max compression"' 'manual page: $(file -b "$man")'
     check 'MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man" 2>"$work/man.err" | col -bx >"$work/man.txt" &&
            [ ! -s "$work/man.err" ]' 'manual page warnings: $(cat "$work/man.err")'
     check 'grep -q -- "--profile" "$work/man.txt" && grep -q "netjack" "$work/man.txt"' \
@@ -130,15 +165,44 @@ deb)
     for lib in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2 libfluidsynth3 librtmidi libjack libasound2 libc6; do
         check '[[ "$depends" == *"$lib"* ]]' "Depends lacks $lib"
     done
-    check '[ "$(dpkg-deb -f "$deb" Package)" = korvane ] && [ "$(dpkg-deb -f "$deb" Version)" = 1.00 ]' \
+    check '[ "$(dpkg-deb -f "$deb" Package)" = korvane ] && [ "$(dpkg-deb -f "$deb" Version)" = 1.00-1 ]' \
         "package name or version"
+    check '[ "$(basename "$deb")" = "korvane_1.00-1_$(dpkg --print-architecture).deb" ]' "package file name"
+    check '! dpkg-deb -f "$deb" Description | awk "length > 80" | grep -q .' \
+        "a description line longer than 80 columns"
     dpkg-deb -x "$deb" "$work/root"
     check_tree "$work/root/usr" "$src"
     check '[ "$(find "$work/root" -type f -not -path "$work/root/usr/*" | wc -l)" = 0 ]' \
         "files outside /usr"
     check 'file -b "$work/root/usr/bin/korvane" | grep -q ", stripped"' \
         'the binary is not stripped: $(file -b "$work/root/usr/bin/korvane")'
-    check '! readelf -S "$work/root/usr/bin/korvane" | grep -q "\.debug_"' "debug sections left"
+    if [ "${KORVANE_PACKAGED_BUILD:-1}" != 1 ]; then
+        echo "SKIP hardening and lintian: a sanitizer or Debug build, not the one that is packaged"
+        finish
+    fi
+    bin=$work/root/usr/bin/korvane
+    # Debian's hardening: relro and bindnow, PIE, the stack protector and fortified functions.
+    # Into files first: grep -q ending a pipe early would fail its writer under pipefail.
+    nm -D "$bin" >"$work/dynsym"
+    readelf -SW "$bin" >"$work/sections"
+    readelf -lW "$bin" >"$work/segments"
+    readelf -dW "$bin" >"$work/dynamic"
+    check 'grep -q GNU_RELRO "$work/segments"' "no RELRO segment"
+    check 'grep -q "(FLAGS) *BIND_NOW" "$work/dynamic" && grep "(FLAGS_1)" "$work/dynamic" | grep -q "NOW PIE"' \
+        'not bound now or not PIE: $(grep FLAGS "$work/dynamic")'
+    check 'grep -q " U __stack_chk_fail@" "$work/dynsym"' "no stack protector"
+    check 'grep -q " U __[a-z]*_chk@" "$work/dynsym"' "no fortified function"
+    check '! grep -q "\.debug_" "$work/sections"' "debug sections left"
+    check '! grep -q "\.comment" "$work/sections"' "the .comment section is left"
+    if command -v lintian >/dev/null; then
+        # Errors, warnings, information and pedantic remarks all count; overrides (each with its
+        # reason in the package) do not.
+        lintian --pedantic --display-info --display-experimental "$deb" >"$work/lintian.log" 2>&1
+        check '! grep -E "^[EWIPX]: " "$work/lintian.log" | grep -q .' 'lintian: $(cat "$work/lintian.log")'
+        echo "lintian --pedantic: $(grep -cE "^[EWIPX]: " "$work/lintian.log") tags"
+    else
+        echo "SKIP lintian: lintian is not installed"
+    fi
     finish
     ;;
 data)

@@ -85,6 +85,8 @@ rc=$?
 [ "$rc" = 1 ] || fail "no display: exit status $rc, said: $out"
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "no display: more than one line: $out"
 case $out in *"no display"*"--headless"*) ;; *) fail "no display: said $out" ;; esac
+# Neither window system: the line names both variables a session sets.
+case $out in *WAYLAND_DISPLAY*DISPLAY*) ;; *) fail "no display: names not both: $out" ;; esac
 out=$(env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:4242 "$korvane" 2>&1)
 rc=$?
 [ "$rc" = 1 ] || fail "unreachable display: exit status $rc, said: $out"

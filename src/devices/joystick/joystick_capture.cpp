@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // joySetCapture, joySetThreshold, joyReleaseCapture: the window thread's side. The work itself
 // runs on the joystick thread (joystick_engine.cpp); these calls wait for its answer.
 #include "devices/mmsystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick capture on the joystick thread: turns SDL's joystick events into the three joystick
 // messages for the capturing receiver. Every member runs on the joystick thread only.
 #pragma once

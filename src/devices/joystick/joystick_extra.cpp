@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick's further inputs on the joystick thread: axes beyond the first two, buttons
 // beyond the first two and the hats' directions, each reported as an input of its own.
 #include "joystick_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the joystick in use offers: every axis, button and hat direction, with a name for people.
 #pragma once
 

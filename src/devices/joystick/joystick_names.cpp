@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Naming a joystick's inputs, from SDL's game controller mapping where SDL has one.
 #include "joystick_engine.h"
 #include "joystick_inputs.h"

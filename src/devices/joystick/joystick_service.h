@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control and diagnostics of the joystick service behind joySetCapture & co (mmsystem.h).
 #pragma once
 

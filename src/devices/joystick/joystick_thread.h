@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick thread: the one thread that calls SDL, from SDL_Init to SDL_Quit.
 // Other threads hand it work through call(); it runs each piece of work in order and answers.
 #pragma once

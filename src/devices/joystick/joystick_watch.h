@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick capture that waits: capture is tried, and when there is no joystick yet it is tried
 // again until one is plugged in; while captured, a joystick that goes and comes back is told.
 // The window and the headless player both capture through it. GUI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL, loaded by the joystick layer when it first starts rather than with the program: SDL and
 // the libraries it pulls in cost several milliseconds before the program's main() runs, on the
 // GUI thread, while the joystick layer starts on a thread of its own.

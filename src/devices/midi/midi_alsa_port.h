@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ALSA sequencer output on RtMidi: our client "Korvane" with the port "midi_out", subscribed
 // to one destination, or (no destination) the virtual port that others subscribe to. It follows
 // the sequencer's announcements (midi_alsa_sequencer.h): a destination that goes is refused

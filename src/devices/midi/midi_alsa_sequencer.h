@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our watch on the ALSA sequencer: a client of its own with one hidden port subscribed to the
 // system's announcements, so that clients and ports coming and going and subscriptions made or
 // removed reach the GUI thread (its descriptor is watched like the wake's). It also lists the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of MIDI output, one row each, in the order the list shows their destinations: JACK,
 // the ALSA sequencer, the built-in synth. A row says all that is particular to its kind; the
 // layer (midi_services.cpp, midi_destinations.cpp) reads the rows and never asks which kind an

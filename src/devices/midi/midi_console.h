@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RtMidi writes some of its errors to std::cerr before it throws. While one of these is alive,
 // that text is kept for our diagnostics instead of reaching the user's console.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of destinations the outputs are numbered by: the destinations of each kind of output
 // in the order of the backend table (midi_backends.h), then our virtual port. Each carries its
 // full name and a list name made to fit the capabilities record.

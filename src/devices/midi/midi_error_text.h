@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the result numbers. The reason of the last failure (what the MIDI system said:
 // server not running, name taken, ...) is kept and added to the text of that number.
 #pragma once

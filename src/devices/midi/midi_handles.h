@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open outputs by handle: each an output port (midi_output_port.h) with the notes it left
 // on. The reset net lives here, above every kind of port.
 #pragma once

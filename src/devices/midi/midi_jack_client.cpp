@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our JACK client's own ports: the MIDI output slots and the synth's audio pair, and the
 // process callback that serves them every cycle.
 #include "midi_jack_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our one JACK client, "Korvane": it lists the destinations, follows the graph (clients and
 // ports coming and going, connections made and removed) and carries our output ports. Its
 // callbacks only set atomics, queue small records and wake the GUI thread (midi_wake.h); the

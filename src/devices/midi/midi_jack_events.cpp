@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the server tells our JACK client. Its callbacks, on libjack's threads, only set atomics
 // and queue small records, and wake the GUI thread; takeEvents() hands it what came.
 #include "midi_jack_session.h"

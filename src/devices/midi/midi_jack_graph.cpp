@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What our JACK client asks of the graph: the destinations, a port's presence and identity, a
 // connection made or looked up.
 #include "midi_jack_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JACK output port of ours: connected to one destination, or (no destination) the virtual
 // port that other programs connect to. Sending only pushes into the port's ring; the process
 // callback of our client delivers it (midi_jack_client.h).

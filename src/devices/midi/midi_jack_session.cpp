@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our JACK client's sessions: opening one (on this thread or on one of its own), taking it up,
 // opening another when the server died, and burying a session whose server is gone.
 #include "midi_jack_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside our JACK client (midi_jack_client.h): one connection to the server and what its
 // callbacks share with the GUI thread. For the files of the client only.
 #pragma once

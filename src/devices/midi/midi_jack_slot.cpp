@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi_jack_slot.h"
 
 #include "midi_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of our JACK output ports as the process callback sees it, and what it does with the
 // port's ring in each cycle: hold the messages while a new connection comes into effect,
 // deliver them while the port is connected, drop (and count) them once it has lost its

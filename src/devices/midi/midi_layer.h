@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the MIDI layer offers beyond the classic functions of mmsystem.h: the destinations'
 // full names and systems, the layer's events, and its state.
 //

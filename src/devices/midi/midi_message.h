@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many bytes a short message carries, from its status byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device names for the output list: what the MIDI system calls each destination, made to fit the
 // 31 characters of the capabilities record while staying distinct and recognisable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes an output turned on and has not turned off yet, per channel, so that a reset can
 // end exactly those.
 #pragma once

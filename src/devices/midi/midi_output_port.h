@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one interface every MIDI output of the program stands behind: a port of the ALSA
 // sequencer, a JACK port of ours (connected to a destination, or the virtual port others connect
 // to), the built-in synth. The handle table (midi_handles.h) owns one per open handle and adds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A single-producer single-consumer ring of packed short messages, without locks: the GUI
 // thread pushes, JACK's process thread pops. The capacity is a power of two fixed at creation.
 #pragma once

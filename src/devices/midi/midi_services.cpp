@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI functions of mmsystem.h and midi_layer.h over the layer's parts: the MIDI systems,
 // the backend table, the destination list, the handle table and the error texts.
 // Everything here runs on the GUI thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth ("Korvane synth") as an output of the MIDI layer. One SynthOutput serves
 // the whole run, so its soundfont loads once. Where our JACK client runs, the synth's audio ports
 // synth_out_L and synth_out_R are ports of that client, rendered in its process callback and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI systems the outputs stand on, one of each for the whole run: the wake that brings
 // their events to the GUI thread, our JACK client, the ALSA sequencer watch, and the built-in
 // synth with the soundfont it plays from its next open. The backend table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How device events reach the GUI thread: JACK's threads and the ALSA watch signal an eventfd;
 // the GUI thread watches its descriptor (a QSocketNotifier, or poll()) and then runs
 // midiProcessEvents(), where reconnection and the lists are brought up to date. Signalling is a

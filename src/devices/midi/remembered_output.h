@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output the user chose, kept by its name while destinations come and go: the live list of
 // destinations, the open handle (its one record), and what to show for the chosen name when its
 // destination is not there. The player owns one; the window and headless drive it through that.

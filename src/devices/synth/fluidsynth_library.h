@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FluidSynth, loaded when the built-in synth is first opened rather than with the program:
 // FluidSynth and the libraries it pulls in (SDL among them) cost several milliseconds before the
 // program's main() runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth_driver_audio.h"
 
 #include "synth_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth's audio through one of FluidSynth's own audio drivers (PulseAudio, which
 // PipeWire serves too, or ALSA), rendering through our engine in the driver's callback.
 #pragma once

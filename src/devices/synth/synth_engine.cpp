@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth_engine.h"
 
 #include "fluidsynth_library.h"

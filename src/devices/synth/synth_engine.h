@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound of the built-in synth: one FluidSynth synthesizer, its soundfont loaded once in the
 // background, and a lock-free queue of short messages from the sending thread to the audio
 // thread. Whoever owns the audio calls process() from its audio callback; every FluidSynth call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Korvane synth": the built-in General MIDI synthesizer. FluidSynth plays the short messages on
 // a soundfont; the sound is rendered by the caller's audio callback (the MIDI layer's JACK
 // client, midi_synth_port.h), or else goes to PulseAudio (or PipeWire through it), else to ALSA.

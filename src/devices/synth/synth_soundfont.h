@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which soundfont the built-in synth plays: the one the profile names, else the larger General
 // MIDI soundfont when it is installed, else the small one that the set-up script installs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's icon, name, version, notice and contact, and an OK button.
 #include "ui/widgets/aboutbox.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start switch: a slot with a lever, "Start" at the top end and "Stop" at the bottom end.
 #include "ui/widgets/biswitch.h"
 

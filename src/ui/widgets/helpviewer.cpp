@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer: a plain window with a text browser over the help file's HTML.
 #include "ui/widgets/helpviewer.h"
 

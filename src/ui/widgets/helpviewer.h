@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own help viewer for the help file (HTML with one anchor per context number).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures, drawn with QPainter on a 32 x 32 grid and scaled as needed.
 #include "ui/widgets/icons.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick test and calibration program, started beside Korvane.
 #include "ui/widgets/launcher.h"
 

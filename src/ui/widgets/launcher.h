@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the joystick test and calibration program, without waiting for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A title-less group of radio buttons laid out in columns, with one selected index.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin edit of the window's resolution and period.
 #include "ui/widgets/spinedit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A spin edit whose value changes only by its arrows: typing, backspace, cut and paste are
 // refused. Range 10 to 1000 in steps of 10; a held arrow repeats after 400 ms every 100 ms.
 #pragma once
