@@ -103,8 +103,10 @@ protected:
     TJoyCntrl& openOn(const QString& profileText) {
         writeProfile(profileText);
         TJoyCntrl& w = open();
-        probeEntry_ = w.outputEntry(QString::fromStdString(probe_.portFullName()));
-        EXPECT_GT(probeEntry_, 0) << "the probe is not listed";
+        // The window hears of the probe's port once the server has told our client of it.
+        const QString probe = QString::fromStdString(probe_.portFullName());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (probeEntry_ = w.outputEntry(probe)) > 0; }, 5000))
+            << "the probe is not listed";
         return w;
     }
 
