@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -93,8 +94,9 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     auto* plotHeader = new QHBoxLayout;
     plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));
     plotHeader->addWidget(plotAxis);
-    plotHeader->addWidget(
-        new QLabel(QStringLiteral("(stick position against the value sent)"), this), 1);
+    plotSubject = new QLabel(this);
+    plotSubject->setObjectName(QStringLiteral("plotSubject"));
+    plotHeader->addWidget(plotSubject, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list, 3);
@@ -104,7 +106,9 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     layout->addWidget(plot, 2);
 
     connect(line, &QLineEdit::textChanged, this, &DefinitionsWindow::showVerdict);
-    connect(line, &QLineEdit::returnPressed, this, &DefinitionsWindow::save);
+    connect(line, &QLineEdit::returnPressed, this, [this] {
+        if (!save()) tellAtCaret();
+    });
     connect(saveButton, &QPushButton::clicked, this, &DefinitionsWindow::save);
     connect(newButton, &QPushButton::clicked, this, &DefinitionsWindow::newDefinition);
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
@@ -178,9 +182,29 @@ void DefinitionsWindow::newDefinition() {
     line->setFocus();
 }
 
+void DefinitionsWindow::tellAtCaret() {
+    const DefinitionCheck c =
+        checkDefinitionLine(line->text().toStdString(), workshop_.window().records().Mapping);
+    if (c.verdict != Verdict::Error) return;
+    // The eyes are on the line being typed, not on the verdict below it.
+    const QRect caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QToolTip::showText(line->mapToGlobal(caret.bottomLeft()), problemsText(c), line);
+}
+
+void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
+    const bool typed =
+        c && c->verdict != Verdict::Error && c->parsed.kind == DefinitionKind::Slider;
+    plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
+    plotSubject->setText(typed ? QStringLiteral("for the line being typed (stick position against "
+                                                "the value sent)")
+                               : QStringLiteral("for its selected definition (stick position "
+                                                "against the value sent)"));
+}
+
 void DefinitionsWindow::showVerdict() {
     const QString text = line->text();
     if (text.trimmed().isEmpty()) {
+        showOnPlot(nullptr);
         verdict->setText(QStringLiteral("Write a definition, e.g. SLIDER Modulation B 0 T 127 "
                                         "176 1 L, and press Enter to save it."));
         verdict->setStyleSheet(QString());
@@ -196,6 +220,7 @@ void DefinitionsWindow::showVerdict() {
     verdict->setText(shown);
     verdict->setStyleSheet(QStringLiteral("color: %1").arg(verdictColour(c.verdict).name()));
     saveButton->setEnabled(c.verdict != Verdict::Error);
+    showOnPlot(&c);
 }
 
 QString DefinitionsWindow::valueOfKey(int number) const {
