@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,6 +44,25 @@ QString problemsText(const DefinitionCheck& c) {
     return parts.join(QLatin1Char('\n'));
 }
 
+// The view asks a row's height with no width, so a text that wraps would get one line: the column
+// of `wrapped` is measured on its width.
+class WrappedColumnDelegate final : public QStyledItemDelegate {
+public:
+    WrappedColumnDelegate(QTreeWidget* view, int wrapped)
+        : QStyledItemDelegate(view), view_(view), wrapped_(wrapped) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != wrapped_) return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem o(option);
+        // The style wraps only in a valid rectangle: some height, whatever it is.
+        o.rect.setSize({view_->columnWidth(wrapped_), 1});
+        return QStyledItemDelegate::sizeHint(o, index);
+    }
+
+private:
+    QTreeWidget* view_;
+    int wrapped_;
+};
+
 } // namespace
 
 DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
@@ -56,8 +76,18 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     list->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Verdict"),
                            QStringLiteral("Definition"), QStringLiteral("What Korvane reads")});
     list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
+    // What Korvane reads is a sentence far wider than the window: it wraps in the room the
+    // other columns leave, so every column shows its whole text without scrolling sideways.
+    list->setWordWrap(true);
+    list->setItemDelegate(new WrappedColumnDelegate(list, MeaningColumn));
+    list->setUniformRowHeights(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(MeaningColumn, QHeaderView::Stretch);
+    // The rows' heights are measured on the column's width: again whenever it changes.
+    connect(list->header(), &QHeaderView::sectionResized, list, [this](int section) {
+        if (section == MeaningColumn) list->doItemsLayout();
+    });
 
     key = new QSpinBox(this);
     key->setObjectName(QStringLiteral("definitionKey"));
@@ -195,10 +225,10 @@ void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
     const bool typed =
         c && c->verdict != Verdict::Error && c->parsed.kind == DefinitionKind::Slider;
     plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
-    plotSubject->setText(typed ? QStringLiteral("for the line being typed (stick position against "
-                                                "the value sent)")
-                               : QStringLiteral("for its selected definition (stick position "
-                                                "against the value sent)"));
+    plotSubject->setText(
+        typed ? QStringLiteral("for the line in the editor (stick position against the value sent)")
+              : QStringLiteral("for its selected definition (stick position "
+                               "against the value sent)"));
 }
 
 void DefinitionsWindow::showVerdict() {

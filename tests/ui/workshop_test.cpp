@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -316,6 +318,32 @@ TEST_F(WorkshopTest, ShortcutsOpenTheWindows) {
     EXPECT_EQ(w.size(), QSize(438, 360));
 }
 
+// At the window's default size every column shows its whole text: the key, the verdict and the
+// line on one line each, what Korvane reads wrapped in the room left, nothing past the side.
+TEST_F(WorkshopTest, TheColumnsShowTheirWholeTextAtTheDefaultSize) {
+    DefinitionsWindow& d = openDefinitions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_GT(d.list->topLevelItemCount(), 0);
+    const QFontMetrics fm(d.list->font());
+    // The room the style leaves around an item's text.
+    const int margin =
+        2 * (d.list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d.list) + 1);
+    EXPECT_LE(d.list->header()->length(), d.list->viewport()->width()) << "past the side";
+    for (int i = 0; i < d.list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = d.list->topLevelItem(i);
+        for (int c = 0; c < d.list->columnCount(); ++c) {
+            SCOPED_TRACE(item->text(c).toStdString());
+            const QRect cell = d.list->visualItemRect(item);
+            const int width = d.list->columnWidth(c) - margin;
+            const QRect needed =
+                fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, item->text(c));
+            EXPECT_LE(needed.width(), width);
+            EXPECT_LE(needed.height(), cell.height()) << "the row is cut";
+            if (c != 3) EXPECT_LE(fm.horizontalAdvance(item->text(c)), width) << "wrapped";
+        }
+    }
+}
+
 // The shown tooltip, once there is one.
 QWidget* shownToolTip() {
     QWidget* tip = nullptr;
@@ -391,7 +419,7 @@ TEST_F(WorkshopTest, ThePlotShowsTheLineBeingTyped) {
                       axisValue(a, s.position, AxisKind::Horizontal, d.plot->mappingInUse()))
                 << s.position;
         EXPECT_TRUE(d.plotSubject->text().startsWith(
-            c.drawn ? QStringLiteral("for the line being typed")
+            c.drawn ? QStringLiteral("for the line in the editor")
                     : QStringLiteral("for its selected definition")))
             << d.plotSubject->text().toStdString();
     }
