@@ -7,6 +7,7 @@
 #include "devices/midi/midi_handle_output.h"
 #include "devices/midi/midi_layer.h"
 #include "player/player.h"
+#include "settings/file_replace.h"
 #include "settings/ini_location.h"
 #include "settings/profile.h"
 
@@ -69,9 +70,17 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
     g.IniFileName = profilePath.empty() ? locateIniFile() : profilePath;
     Player player(g);
     const PlayerSettings& settings = player.load(Profile(g.IniFileName));
-    log.line("headless with %s: %zu slider and %zu button definitions, period %u ms, resolution %u",
+    // A folder, a named pipe or an unreadable file reads as an empty profile: the reason, in the
+    // words of --check, tells why nothing is played.
+    const FileRead read = readWholeFile(g.IniFileName);
+    std::string unread;
+    if (read.status != ReadStatus::Ok)
+        unread = " (cannot read " + g.IniFileName + ": " +
+                 (read.status == ReadStatus::Missing ? "no such file" : read.reason) + ")";
+    log.line("headless with %s: %zu slider and %zu button definitions%s, period %u ms, "
+             "resolution %u",
              g.IniFileName.c_str(), settings.names.sliders.size(), settings.names.buttons.size(),
-             g.JoyPeriod, g.JoyResolution);
+             unread.c_str(), g.JoyPeriod, g.JoyResolution);
     // Playing as with the switch at Start: the definitions at the saved selections, and the
     // axes' pause buttons as saved.
     const bool xPaused = g.AxisX.Stop, yPaused = g.AxisY.Stop;

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +45,25 @@ QString problemsText(const DefinitionCheck& c) {
     return parts.join(QLatin1Char('\n'));
 }
 
+// The view asks a row's height with no width, so a text that wraps would get one line: the column
+// of `wrapped` is measured on its width.
+class WrappedColumnDelegate final : public QStyledItemDelegate {
+public:
+    WrappedColumnDelegate(QTreeWidget* view, int wrapped)
+        : QStyledItemDelegate(view), view_(view), wrapped_(wrapped) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != wrapped_) return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem o(option);
+        // The style wraps only in a valid rectangle: some height, whatever it is.
+        o.rect.setSize({view_->columnWidth(wrapped_), 1});
+        return QStyledItemDelegate::sizeHint(o, index);
+    }
+
+private:
+    QTreeWidget* view_;
+    int wrapped_;
+};
+
 } // namespace
 
 DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
@@ -56,8 +77,18 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     list->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Verdict"),
                            QStringLiteral("Definition"), QStringLiteral("What Korvane reads")});
     list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
+    // What Korvane reads is a sentence far wider than the window: it wraps in the room the
+    // other columns leave, so every column shows its whole text without scrolling sideways.
+    list->setWordWrap(true);
+    list->setItemDelegate(new WrappedColumnDelegate(list, MeaningColumn));
+    list->setUniformRowHeights(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setSectionResizeMode(MeaningColumn, QHeaderView::Stretch);
+    // The rows' heights are measured on the column's width: again whenever it changes.
+    connect(list->header(), &QHeaderView::sectionResized, list, [this](int section) {
+        if (section == MeaningColumn) list->doItemsLayout();
+    });
 
     key = new QSpinBox(this);
     key->setObjectName(QStringLiteral("definitionKey"));
@@ -94,8 +125,9 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     auto* plotHeader = new QHBoxLayout;
     plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));
     plotHeader->addWidget(plotAxis);
-    plotHeader->addWidget(
-        new QLabel(QStringLiteral("(stick position against the value sent)"), this), 1);
+    plotSubject = new QLabel(this);
+    plotSubject->setObjectName(QStringLiteral("plotSubject"));
+    plotHeader->addWidget(plotSubject, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list, 3);
@@ -105,7 +137,9 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     layout->addWidget(plot, 2);
 
     connect(line, &QLineEdit::textChanged, this, &DefinitionsWindow::showVerdict);
-    connect(line, &QLineEdit::returnPressed, this, &DefinitionsWindow::save);
+    connect(line, &QLineEdit::returnPressed, this, [this] {
+        if (!save()) tellAtCaret();
+    });
     connect(saveButton, &QPushButton::clicked, this, &DefinitionsWindow::save);
     connect(newButton, &QPushButton::clicked, this, &DefinitionsWindow::newDefinition);
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
@@ -179,9 +213,29 @@ void DefinitionsWindow::newDefinition() {
     line->setFocus();
 }
 
+void DefinitionsWindow::tellAtCaret() {
+    const DefinitionCheck c =
+        checkDefinitionLine(line->text().toStdString(), workshop_.window().records().Mapping);
+    if (c.verdict != Verdict::Error) return;
+    // The eyes are on the line being typed, not on the verdict below it.
+    const QRect caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QToolTip::showText(line->mapToGlobal(caret.bottomLeft()), problemsText(c), line);
+}
+
+void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
+    const bool typed =
+        c && c->verdict != Verdict::Error && c->parsed.kind == DefinitionKind::Slider;
+    plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
+    plotSubject->setText(
+        typed ? QStringLiteral("for the line in the editor (stick position against the value sent)")
+              : QStringLiteral("for its selected definition (stick position "
+                               "against the value sent)"));
+}
+
 void DefinitionsWindow::showVerdict() {
     const QString text = line->text();
     if (text.trimmed().isEmpty()) {
+        showOnPlot(nullptr);
         verdict->setText(QStringLiteral("Write a definition, e.g. SLIDER Modulation B 0 T 127 "
                                         "176 1 L, and press Enter to save it."));
         verdict->setStyleSheet(QString());
@@ -197,6 +251,7 @@ void DefinitionsWindow::showVerdict() {
     verdict->setText(shown);
     verdict->setStyleSheet(QStringLiteral("color: %1").arg(verdictColour(c.verdict).name()));
     saveButton->setEnabled(c.verdict != Verdict::Error);
+    showOnPlot(&c);
 }
 
 QString DefinitionsWindow::valueOfKey(int number) const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The definitions window: every key of [Controllers] with its verdict, an editor line with a
-// live verdict that saves into the profile, and the mapping plot of an axis.
+// live verdict that saves into the profile, and the mapping plot of an axis (of the line being
+// typed while it is a slider).
 #pragma once
 
 #include "core/definition_check.h"
@@ -34,10 +35,16 @@ public:
     QPushButton* saveButton;
     QPushButton* newButton;
     QComboBox* plotAxis;
+    QLabel* plotSubject; // whose mapping the plot draws
     MappingPlot* plot;
 
 private:
     void showVerdict();
+    // After Enter refused the line: its errors in a tooltip at the text cursor.
+    void tellAtCaret();
+    // The typed line on the plot while it is a slider without errors, else the selected
+    // definition.
+    void showOnPlot(const DefinitionCheck* check);
     void takeSelected();
     void newDefinition();
     QString valueOfKey(int number) const;

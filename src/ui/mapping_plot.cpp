@@ -47,6 +47,17 @@ TAssignment MappingPlot::assignment() const {
     return a;
 }
 
+void MappingPlot::showDefinition(std::optional<TControllerDef> def) {
+    typed_ = def;
+    update();
+}
+
+TAssignment MappingPlot::drawnAssignment() const {
+    TAssignment a = assignment();
+    if (typed_) a.Def = *typed_;
+    return a;
+}
+
 AxisMapping MappingPlot::mappingInUse() const {
     return workshop_.window().records().Mapping;
 }
@@ -56,7 +67,7 @@ std::vector<PlotSample> MappingPlot::samples() const {
 }
 
 std::vector<PlotSample> MappingPlot::samples(AxisMapping mapping) const {
-    const TAssignment a = assignment();
+    const TAssignment a = drawnAssignment();
     std::vector<PlotSample> out;
     out.reserve(257);
     for (int i = 0; i <= 256; ++i) {
@@ -70,12 +81,12 @@ std::optional<PlotSample> MappingPlot::liveSample() const {
     const std::optional<uint32_t> move = workshop_.lastMove();
     if (!workshop_.window().Running() || !move) return std::nullopt;
     const auto p = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
-    return PlotSample{p, axisValue(assignment(), p, kindOf(axis_), mappingInUse())};
+    return PlotSample{p, axisValue(drawnAssignment(), p, kindOf(axis_), mappingInUse())};
 }
 
 int MappingPlot::maxValue() const {
     // Classic reaches 2 x Half at most, fine the definition's Top (within 7 or 14 bits).
-    int max = static_cast<int16_t>(static_cast<uint16_t>(2 * assignment().Def.Half));
+    int max = static_cast<int16_t>(static_cast<uint16_t>(2 * drawnAssignment().Def.Half));
     for (const PlotSample& s : samples(AxisMapping::Fine))
         max = std::max<int>(max, s.value);
     return max > 0 ? max : 1;

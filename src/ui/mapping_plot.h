@@ -31,12 +31,18 @@ public:
     // The axis as the next movement event would find it: its settings, with the definition
     // selected in its list.
     TAssignment assignment() const;
+    // A slider definition drawn in place of the selected one (the line being typed in the
+    // definitions window), on the axis's own settings; none draws the selected one again.
+    void showDefinition(std::optional<TControllerDef> def);
+    bool showsTypedDefinition() const { return typed_.has_value(); }
+    // What is drawn: assignment(), with the definition shown in place of its own.
+    TAssignment drawnAssignment() const;
     // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes
     // for the mapping in use, or for the one given (both are drawn, the one in use on top).
     std::vector<PlotSample> samples() const;
     std::vector<PlotSample> samples(AxisMapping mapping) const;
     AxisMapping mappingInUse() const;
-    // The live stick position while capture runs.
+    // The live stick position while capture runs, on the drawn curve.
     std::optional<PlotSample> liveSample() const;
     // Where a sample is drawn.
     QPointF pointOf(const PlotSample& s) const;
@@ -54,5 +60,6 @@ private:
 
     Workshop& workshop_;
     int axis_ = 0;
+    std::optional<TControllerDef> typed_;
     QTimer* refresh_;
 };

@@ -191,7 +191,7 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     const QStringList axisHeads = {
         QStringLiteral("Input"),      QStringLiteral("Position"), QStringLiteral("Value"),
         QStringLiteral("Definition"), QStringLiteral("Channel"),  QStringLiteral("Reverse"),
-        QStringLiteral("Centre"),     QStringLiteral("Range"),    QString()};
+        QStringLiteral("Center"),     QStringLiteral("Range"),    QString()};
     for (int c = 0; c < axisHeads.size(); ++c)
         axisGrid->addWidget(new QLabel(axisHeads[c], axes), 0, c);
     int axisCount = 0, buttonCount = 0;
@@ -264,7 +264,7 @@ void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInp
     r.position->setFixedSize(80, 12);
     r.reverse = new QCheckBox(box);
     r.reverse->setChecked(a.Reverse);
-    r.centre = settingBar(box, QStringLiteral("Centre"), a.Center);
+    r.centre = settingBar(box, QStringLiteral("Center"), a.Center);
     r.range = settingBar(box, QStringLiteral("Range"), a.Sens);
     r.pause = new QToolButton(box);
     r.pause->setText(QStringLiteral("Pause"));

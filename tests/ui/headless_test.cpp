@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -158,4 +160,37 @@ TEST_F(HeadlessTest, StartedBeforeTheJackServerItWaitsForItAndOpensTheOutputThen
             << h.log().toStdString();
         EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
     }
+}
+
+// A profile that is no file to read plays nothing; the first line says why, as --check does,
+// and a named pipe with no writer is never waited on.
+TEST_F(HeadlessTest, AProfileThatCannotBeReadIsNamedWithTheReasonOnTheFirstLine) {
+    const QString folder = dir_.filePath(QStringLiteral("a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = dir_.filePath(QStringLiteral("a pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        QString profile;
+        QString reason;
+    } const cases[] = {
+        {folder, QStringLiteral("it is a directory")},
+        {pipe, QStringLiteral("it is a named pipe (FIFO), not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.toStdString());
+        Headless h(QStringLiteral(KORVANE_PROGRAM),
+                   {QStringLiteral("--headless"), QStringLiteral("--profile"), c.profile});
+        ASSERT_TRUE(h.started());
+        ASSERT_TRUE(h.saidOnStderr(
+            QStringLiteral("headless with %1: 0 slider and 0 button definitions (cannot read %1: "
+                           "%2)")
+                .arg(c.profile, c.reason)))
+            << h.log().toStdString();
+        ASSERT_TRUE(h.saidOnStderr(QStringLiteral("waiting for a joystick")))
+            << h.log().toStdString();
+        EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "headless leaves the pipe as it was";
 }

@@ -160,6 +160,10 @@ TEST(HelpFile, DescribesWhatTheProgramDoes) {
         {"mistakes",
          {QStringLiteral("With the fine mapping B 64 T 127 sends 64 to 127")},
          {QStringLiteral("A slider always sends from 0 upward")}},
+        // The axis settings by the names the windows give them.
+        {"more-inputs",
+         {QStringLiteral("Reverse, Center, Range and Pause")},
+         {QStringLiteral("Centre")}},
     };
     for (const auto& row : rows) {
         const QString text = topic(QString::fromLatin1(row.anchor));

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -92,6 +93,27 @@ TEST_F(MoreInputsTest, ThePlotDrawsBothMappingsTheOneInUseOnTop) {
         EXPECT_GT(orangeSeen, 0) << "the other mapping is drawn too";
         EXPECT_TRUE(near(used[256], blue));
     }
+}
+
+// An axis's settings go by the names the main window's hints give them, in the column heads and
+// on the bars.
+TEST_F(MoreInputsTest, TheAxisSettingsHaveTheMainWindowsNames) {
+    writeProfile(definitions() + QStringLiteral("\r\n[Axis3]\r\nChannel=1\r\nControllerID=0\r\n"));
+    TJoyCntrl& w = open();
+    w.workshop()->moreInputsAction->trigger();
+    MoreInputsWindow* more = w.workshop()->moreInputsWindow();
+    ASSERT_NE(more, nullptr);
+    ASSERT_FALSE(more->rows().empty());
+    const MoreInputsWindow::Row& axis = more->rows().front();
+    ASSERT_NE(axis.centre, nullptr);
+    EXPECT_EQ(axis.centre->toolTip(), w.XCenter->toolTip());
+    EXPECT_EQ(axis.range->toolTip(), w.XSens->toolTip());
+    QStringList heads;
+    for (const QLabel* l : more->findChildren<QLabel*>())
+        heads << l->text();
+    for (const QString& name : {w.XCenter->toolTip(), w.XSens->toolTip()})
+        EXPECT_TRUE(heads.contains(name)) << name.toStdString();
+    EXPECT_FALSE(heads.contains(QStringLiteral("Centre")));
 }
 
 } // namespace

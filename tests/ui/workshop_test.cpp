@@ -12,16 +12,21 @@
 #include "ui/workshop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -311,6 +316,113 @@ TEST_F(WorkshopTest, ShortcutsOpenTheWindows) {
     EXPECT_TRUE(w.workshop()->monitorWindow()->isVisible());
     // The main window's own design is untouched.
     EXPECT_EQ(w.size(), QSize(438, 360));
+}
+
+// At the window's default size every column shows its whole text: the key, the verdict and the
+// line on one line each, what Korvane reads wrapped in the room left, nothing past the side.
+TEST_F(WorkshopTest, TheColumnsShowTheirWholeTextAtTheDefaultSize) {
+    DefinitionsWindow& d = openDefinitions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_GT(d.list->topLevelItemCount(), 0);
+    const QFontMetrics fm(d.list->font());
+    // The room the style leaves around an item's text.
+    const int margin =
+        2 * (d.list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d.list) + 1);
+    EXPECT_LE(d.list->header()->length(), d.list->viewport()->width()) << "past the side";
+    for (int i = 0; i < d.list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = d.list->topLevelItem(i);
+        for (int c = 0; c < d.list->columnCount(); ++c) {
+            SCOPED_TRACE(item->text(c).toStdString());
+            const QRect cell = d.list->visualItemRect(item);
+            const int width = d.list->columnWidth(c) - margin;
+            const QRect needed =
+                fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, item->text(c));
+            EXPECT_LE(needed.width(), width);
+            EXPECT_LE(needed.height(), cell.height()) << "the row is cut";
+            if (c != 3) EXPECT_LE(fm.horizontalAdvance(item->text(c)), width) << "wrapped";
+        }
+    }
+}
+
+// The shown tooltip, once there is one.
+QWidget* shownToolTip() {
+    QWidget* tip = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+            return tip != nullptr;
+        },
+        5000);
+    return tip;
+}
+
+TEST_F(WorkshopTest, EnterOnALineWithAnErrorSaysWhyAtTheTextCursor) {
+    DefinitionsWindow& d = openDefinitions();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    struct Case {
+        const char* line;
+        Qt::Key caretKey; // where the user leaves the text cursor
+        const char* why;
+    } const cases[] = {
+        {"slider Volume B 0 T 127 176 7 L", Qt::Key_End, "must be written in upper case: SLIDER"},
+        {"SLIDER Volume B 0 T 127 0xB0 7 L", Qt::Key_Home, "numbers are decimal only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+        QTest::mouseClick(d.newButton, Qt::LeftButton);
+        QTest::keyClicks(d.line, QString::fromLatin1(c.line));
+        QTest::keyClick(d.line, c.caretKey);
+        QTest::keyClick(d.line, Qt::Key_Return);
+        QWidget* tip = shownToolTip();
+        ASSERT_NE(tip, nullptr) << "Enter said nothing where the user looks";
+        EXPECT_TRUE(QToolTip::text().contains(QString::fromLatin1(c.why)))
+            << QToolTip::text().toStdString();
+        // Just below the text cursor.
+        const QRect caret = d.line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint under = d.line->mapToGlobal(caret.bottomLeft());
+        EXPECT_LE(std::abs(tip->geometry().left() - under.x()), 24)
+            << tip->geometry().left() << " against " << under.x();
+        EXPECT_GE(tip->geometry().top(), under.y());
+        EXPECT_LE(tip->geometry().top(), under.y() + 40);
+    }
+}
+
+// While the line being typed is a slider without errors, the plot draws it on the axis's
+// settings; otherwise the definition selected for the axis.
+TEST_F(WorkshopTest, ThePlotShowsTheLineBeingTyped) {
+    DefinitionsWindow& d = openDefinitions();
+    TJoyCntrl& w = *window_;
+    ASSERT_EQ(w.XControllers->currentText(), QStringLiteral("PitchBend"));
+    struct Case {
+        const char* line;
+        bool drawn; // the typed line, not the selected definition
+    } const cases[] = {
+        {"SLIDER Volume B 0 T 127 176 7 L", true},    {"SLIDER Half B 0 T 63 176 7 L", true},
+        {"SLIDER Volume B 0 T 127 0xB0 7 L", false}, // an error
+        {"BUTTON Sustain B 0 T 127 176 64 L", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        d.line->clear();
+        QTest::keyClicks(d.line, QString::fromLatin1(c.line));
+        TAssignment a = d.plot->assignment();
+        ASSERT_EQ(a.Def.Half, Globals.Sliders[1].Half) << "the axis keeps its own definition";
+        if (c.drawn) a.Def = parseDefinitionLine(c.line).def;
+        const std::vector<PlotSample> samples = d.plot->samples();
+        ASSERT_EQ(samples.size(), 257u);
+        for (const PlotSample& s : samples)
+            ASSERT_EQ(s.value,
+                      axisValue(a, s.position, AxisKind::Horizontal, d.plot->mappingInUse()))
+                << s.position;
+        EXPECT_TRUE(d.plotSubject->text().startsWith(
+            c.drawn ? QStringLiteral("for the line in the editor")
+                    : QStringLiteral("for its selected definition")))
+            << d.plotSubject->text().toStdString();
+    }
 }
 
 } // namespace
