@@ -339,7 +339,9 @@ TEST_F(WorkshopTest, TheColumnsShowTheirWholeTextAtTheDefaultSize) {
                 fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, item->text(c));
             EXPECT_LE(needed.width(), width);
             EXPECT_LE(needed.height(), cell.height()) << "the row is cut";
-            if (c != 3) EXPECT_LE(fm.horizontalAdvance(item->text(c)), width) << "wrapped";
+            if (c != 3) {
+                EXPECT_LE(fm.horizontalAdvance(item->text(c)), width) << "wrapped";
+            }
         }
     }
 }
@@ -347,7 +349,7 @@ TEST_F(WorkshopTest, TheColumnsShowTheirWholeTextAtTheDefaultSize) {
 // The shown tooltip, once there is one.
 QWidget* shownToolTip() {
     QWidget* tip = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
@@ -372,7 +374,7 @@ TEST_F(WorkshopTest, EnterOnALineWithAnErrorSaysWhyAtTheTextCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
         QTest::mouseClick(d.newButton, Qt::LeftButton);
         QTest::keyClicks(d.line, QString::fromLatin1(c.line));
         QTest::keyClick(d.line, c.caretKey);
