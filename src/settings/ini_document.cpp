@@ -3,22 +3,13 @@
 
 #include <algorithm>
 
+using ini::isBlank;
+using ini::trim;
+
 namespace {
 
 constexpr size_t npos = std::string::npos;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -32,6 +23,18 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+bool ini::isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view ini::trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
 std::string IniDocument::foldName(std::string_view name) {
     std::string out(trim(name));

@@ -8,6 +8,12 @@
 #include <string_view>
 #include <vector>
 
+namespace ini {
+// The blanks of an INI line: space and tab, as the Windows profile functions take them.
+bool isBlank(char c);
+std::string_view trim(std::string_view s);
+} // namespace ini
+
 class IniDocument {
 public:
     IniDocument() = default;

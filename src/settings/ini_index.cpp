@@ -8,25 +8,16 @@
 #include <list>
 #include <map>
 
+using ini::isBlank;
+using ini::trim;
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t npos = std::string::npos;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isEol(char c) {
     return c == '\r' || c == '\n';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 // The line ending at `at` in `text`: "\r\n", "\n", "\r", or "" at the end.
