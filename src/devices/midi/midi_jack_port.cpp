@@ -155,8 +155,11 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         // servers let us see) is connected again; one that stayed is left as the patchbay put it.
         const uint64_t identity = client_.portIdentity(destination_);
         const std::string destinationClient = destination_.substr(0, destination_.find(':'));
+        // Its client left and is back, and we are not connected to it now (the report of the
+        // leaving can come after we have connected to its return: then nothing is to be done).
         const bool restarted = std::find(events.clientsGone.begin(), events.clientsGone.end(),
-                                         destinationClient) != events.clientsGone.end();
+                                         destinationClient) != events.clientsGone.end() &&
+                               !client_.isConnected(ownName_, destination_);
         if (identity == 0 || identity != destinationIdentity_ || restarted) {
             toDestination_ = false;
             linkPending_ = false;
