@@ -412,7 +412,9 @@ TEST_F(WorkshopTest, ThePlotShowsTheLineBeingTyped) {
         d.line->clear();
         QTest::keyClicks(d.line, QString::fromLatin1(c.line));
         TAssignment a = d.plot->assignment();
-        ASSERT_EQ(a.Def.Half, Globals.Sliders[1].Half) << "the axis keeps its own definition";
+        // The records are packed: their fields are compared as values, not bound by reference.
+        ASSERT_EQ(int{a.Def.Half}, int{Globals.Sliders[1].Half})
+            << "the axis keeps its own definition";
         if (c.drawn) a.Def = parseDefinitionLine(c.line).def;
         const std::vector<PlotSample> samples = d.plot->samples();
         ASSERT_EQ(samples.size(), 257u);
