@@ -64,6 +64,8 @@ public:
     // The output chosen by name, kept while its destination comes and goes.
     const RememberedOutput& outputChoice() const { return player_->output(); }
 
+    // The definition lists' selections, in the order of kDesignInputs.
+    std::array<int, 4> listSelections() const;
     // What plays: the records, the output, capture (the window drives it and shows it).
     Player& player() { return *player_; }
     // Capture runs.
@@ -182,8 +184,6 @@ private:
     };
     // The row a control's Tag names, with the role the Tag gives; null for any other Tag.
     const DesignRow* rowOfTag(int tag, int role) const;
-    // The lists' selections, in the order of kDesignInputs.
-    std::array<int, 4> listSelections() const;
 
     void buildAxisGroup(QGroupBox* box, DesignInput input, QCheckBox*& rev, QToolButton*& pause,
                         QComboBox*& list, TRadioGroup*& chan, QScrollBar*& center,

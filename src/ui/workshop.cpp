@@ -126,9 +126,6 @@ void Workshop::reloadDefinitions(const DefinitionRename& rename) {
     refill(w.YControllers, before.sliders, names.sliders, DefinitionKind::Slider, rename);
     refill(w.b1Controllers, before.buttons, names.buttons, DefinitionKind::Button, rename);
     refill(w.b2Controllers, before.buttons, names.buttons, DefinitionKind::Button, rename);
-    if (w.Running())
-        player.selectDefinitions({w.XControllers->currentIndex(), w.YControllers->currentIndex(),
-                                  w.b1Controllers->currentIndex(),
-                                  w.b2Controllers->currentIndex()});
+    if (w.Running()) player.selectDefinitions(w.listSelections());
     emit definitionsReloaded();
 }

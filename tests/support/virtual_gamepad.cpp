@@ -1,5 +1,7 @@
 #include "virtual_gamepad.h"
 
+#include <cstdio>
+
 #include "devices/joystick/joystick_thread.h"
 
 VirtualGamepad::VirtualGamepad(const GamepadShape& shape) {
@@ -70,4 +72,14 @@ bool VirtualGamepad::setButton(int button, bool pressed) {
 
 bool VirtualGamepad::setHat(int hat, uint8_t value) {
     return change([&](SDL_Joystick* j) { return SDL_JoystickSetVirtualHat(j, hat, value) == 0; });
+}
+
+bool VirtualGamepad::play(const std::string& line) {
+    int n = 0, v = 0;
+    if (std::sscanf(line.c_str(), "axis %d %d", &n, &v) == 2)
+        return setAxis(n, static_cast<int16_t>(v));
+    if (std::sscanf(line.c_str(), "button %d %d", &n, &v) == 2) return setButton(n, v != 0);
+    if (std::sscanf(line.c_str(), "hat %d %d", &n, &v) == 2)
+        return setHat(n, static_cast<uint8_t>(v));
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct GamepadShape {
     int axes = 6;
@@ -33,6 +34,10 @@ public:
     bool setAxis(int axis, int16_t value);
     bool setButton(int button, bool pressed);
     bool setHat(int hat, uint8_t value); // SDL_HAT_UP, SDL_HAT_RIGHTUP, ...
+
+    // One line of a test's gamepad script: "axis N V" (V in SDL's units), "button N 0|1" or
+    // "hat N V". False for any other line, or when the gamepad refused the change.
+    bool play(const std::string& line);
 
 private:
     SDL_Joystick* joystick_ = nullptr;

@@ -113,14 +113,7 @@ protected:
         EXPECT_TRUE(w.Running());
         for (const char* line : kScript) {
             const uint64_t before = joystickServiceState().messagesPosted;
-            int n = 0, v = 0;
-            bool done = false;
-            if (std::sscanf(line, "axis %d %d", &n, &v) == 2)
-                done = pad.setAxis(n, static_cast<int16_t>(v));
-            else if (std::sscanf(line, "button %d %d", &n, &v) == 2)
-                done = pad.setButton(n, v != 0);
-            else if (std::sscanf(line, "hat %d %d", &n, &v) == 2)
-                done = pad.setHat(n, static_cast<uint8_t>(v));
+            const bool done = pad.play(line);
             EXPECT_TRUE(done) << line;
             // A change that maps to nothing new posts nothing: wait only for what comes.
             (void)QTest::qWaitFor([&] { return joystickServiceState().messagesPosted > before; },

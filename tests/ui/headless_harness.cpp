@@ -27,7 +27,6 @@
 namespace {
 
 bool runPad(std::unique_ptr<VirtualGamepad>& pad, const std::string& line) {
-    int n = 0, v = 0;
     if (line == "pad") {
         if (!pad) pad = std::make_unique<VirtualGamepad>();
         return pad->attached();
@@ -37,12 +36,7 @@ bool runPad(std::unique_ptr<VirtualGamepad>& pad, const std::string& line) {
         pad.reset();
         return true;
     }
-    if (std::sscanf(line.c_str(), "axis %d %d", &n, &v) == 2)
-        return pad->setAxis(n, static_cast<int16_t>(v));
-    if (std::sscanf(line.c_str(), "button %d %d", &n, &v) == 2) return pad->setButton(n, v != 0);
-    if (std::sscanf(line.c_str(), "hat %d %d", &n, &v) == 2)
-        return pad->setHat(n, static_cast<uint8_t>(v));
-    return false;
+    return pad->play(line);
 }
 
 bool run(std::unique_ptr<VirtualJoystick>& stick, std::unique_ptr<VirtualGamepad>& pad,
