@@ -1,5 +1,7 @@
 // The built-in synth with the audio rendered by the test itself (as a shared audio client
 // would): loading, the queue, the messages it takes and refuses, and the soundfont choice.
+#include "devices/midi/midi_error_text.h"
+#include "devices/mmsystem.h"
 #include "devices/synth/synth_engine.h"
 #include "devices/synth/synth_output.h"
 #include "devices/synth/synth_soundfont.h"
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <unistd.h>
 
 using namespace korvane::test;
@@ -154,9 +158,143 @@ TEST(SynthSoundFont, OpenFailsWithItsTextWhenTheSoundFontIsMissing) {
     EXPECT_EQ(synth.send(kNoteOn), MMSYSERR_INVALHANDLE);
 }
 
-TEST(SynthSoundFont, ADamagedSoundFontFailsTheNextOpenWithItsText) {
-    // A good header and nothing behind it: accepted at the open, refused by the loader.
-    const std::string broken = writeFile("broken.sf2", std::string("RIFF\x04\0\0\0sfbk", 12));
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string chunk(const char* id, std::string body) {
+    if (body.size() % 2 != 0) body += '\0';
+    const auto n = static_cast<uint32_t>(body.size());
+    const char size[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    return std::string(id, 4) + std::string(size, 4) + body;
+}
+
+std::string le16(uint16_t v) {
+    return {char(v), char(v >> 8)};
+}
+
+// A soundfont made by hand: `presets` presets of one empty zone each, and an instrument and a
+// sample when `withSound` (none otherwise); the terminal preset record points at bag `endBag`
+// (`presets` in a consistent file).
+std::string handMadeSoundFont(int presets, bool withSound, uint16_t endBag) {
+    auto record = [](const char* name, std::size_t size, std::string fields = {}) {
+        std::string r(name);
+        r.resize(20, '\0');
+        r += fields;
+        r.resize(size, '\0');
+        return r;
+    };
+    auto le32 = [](uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); };
+    std::string phdr, pbag;
+    for (int i = 0; i < presets; ++i) {
+        phdr += record("P", 38, le16(uint16_t(i)) + le16(0) + le16(uint16_t(i)));
+        pbag += std::string(4, '\0');
+    }
+    phdr += record("EOP", 38, le16(0) + le16(0) + le16(endBag));
+    pbag += std::string(4, '\0');
+    std::string inst, ibag, shdr;
+    if (withSound) {
+        inst = record("I", 22, le16(0));
+        ibag = std::string(4, '\0');
+        // 46 sample points, looped from 8 to 40, at 44.1 kHz, middle C.
+        shdr = record("S", 46,
+                      le32(0) + le32(46) + le32(8) + le32(40) + le32(44100) + "\x3c" +
+                          std::string(1, '\0') + le16(0) + le16(1));
+    }
+    inst += record("EOI", 22, le16(withSound ? 1 : 0));
+    ibag += std::string(4, '\0');
+    shdr += record("EOS", 46);
+    const std::string zeros10(10, '\0'), zeros4(4, '\0');
+    const std::string pdta = chunk("phdr", phdr) + chunk("pbag", pbag) + chunk("pmod", zeros10) +
+                             chunk("pgen", zeros4) + chunk("inst", inst) + chunk("ibag", ibag) +
+                             chunk("imod", zeros10) + chunk("igen", zeros4) + chunk("shdr", shdr);
+    const std::string info = chunk("ifil", le16(2) + le16(1));
+    const std::string sdta = chunk("smpl", std::string(92, '\0'));
+    return chunk("RIFF", "sfbk" + chunk("LIST", "INFO" + info) + chunk("LIST", "sdta" + sdta) +
+                             chunk("LIST", "pdta" + pdta));
+}
+
+// The text of a failed open as the window reads it, in 255 characters.
+std::string windowText(MMRESULT error, const std::string& reason) {
+    rememberMidiFailure(error, reason);
+    char text[256] = {};
+    midiOutGetErrorText(error, text, 255);
+    forgetMidiFailure();
+    return text;
+}
+
+// Files with a soundfont's header and a broken body, most of them made from the soundfont that
+// the set-up script installs: the open fails at once, and says what is wrong with which file.
+TEST(SynthSoundFont, ADamagedSoundFontFailsTheFirstOpenWithItsText) {
+    const std::string good = readFile(kSetUpSoundFont);
+    ASSERT_GT(good.size(), 1000u) << kSetUpSoundFont << " (scripts/setup.sh)";
+    std::mt19937 random(21);
+    std::string noise(good.size(), '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"header-only", std::string("RIFF\x04\0\0\0sfbk", 12), "not laid out as a soundfont"},
+        {"cut-in-half", good.substr(0, good.size() / 2), "cut short"},
+        {"cut-at-the-end", good.substr(0, good.size() - 100), "cut short"},
+        {"longer", good + "trailing bytes", "longer than its header says"},
+        {"random-body", good.substr(0, 12) + noise.substr(0, 256 * 1024), "cut short"},
+        {"random-body-sized", chunk("RIFF", "sfbk" + noise.substr(0, noise.size() - 4)),
+         "not laid out as a soundfont"},
+        {"random-second-half",
+         good.substr(0, good.size() / 2) + noise.substr(0, good.size() - good.size() / 2),
+         "not laid out as a soundfont"},
+        {"no-instruments", handMadeSoundFont(1, false, 1), "holds no instruments"},
+        {"no-presets", handMadeSoundFont(0, true, 0), "holds no instruments"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = writeFile(std::string("damaged-") + r.name + ".sf2", r.bytes);
+        SynthOutput synth(synthOptions(true, path));
+        EXPECT_EQ(synth.open(), SYNTHERR_NOSOUNDFONT);
+        EXPECT_FALSE(synth.isOpen());
+        EXPECT_EQ(synth.engine(), nullptr) << "loading began";
+        EXPECT_NE(synth.errorText().find(path), std::string::npos) << synth.errorText();
+        EXPECT_NE(synth.errorText().find("is damaged"), std::string::npos) << synth.errorText();
+        EXPECT_NE(synth.errorText().find(r.says), std::string::npos) << synth.errorText();
+        EXPECT_EQ(synth.send(kNoteOn), MMSYSERR_INVALHANDLE);
+        // The window's 255 characters hold the whole reason for a path of this length.
+        const std::string shown = windowText(SYNTHERR_NOSOUNDFONT, synth.errorText());
+        EXPECT_NE(shown.find(synth.errorText() + ")"), std::string::npos) << shown;
+        std::remove(path.c_str());
+    }
+    // The installed ones pass, whichever the host has.
+    for (const std::string& path : defaultSoundFonts())
+        if (std::ifstream(path).good()) {
+            EXPECT_EQ(chooseSoundFont(path, {}).error, "") << path;
+        }
+    // And one made by hand that is whole, if silent.
+    const std::string whole = writeFile("whole.sf2", handMadeSoundFont(1, true, 1));
+    EXPECT_EQ(chooseSoundFont(whole, {}).error, "");
+    std::remove(whole.c_str());
+}
+
+TEST(SynthSoundFont, ADamagedSoundFontAmongTheInstalledOnesIsPassedOverAndNamedWhenNoneIsWhole) {
+    const std::string cut =
+        writeFile("installed-cut.sf2", readFile(kSetUpSoundFont).substr(0, 4096));
+    const SoundFontChoice next = chooseSoundFont({}, {cut, kSetUpSoundFont});
+    EXPECT_EQ(next.path, kSetUpSoundFont) << next.error;
+    const SoundFontChoice none = chooseSoundFont({}, {"/nowhere/a.sf2", cut});
+    EXPECT_EQ(none.path, "");
+    EXPECT_NE(none.error.find(cut), std::string::npos) << none.error;
+    EXPECT_NE(none.error.find("cut short"), std::string::npos) << none.error;
+    std::remove(cut.c_str());
+}
+
+TEST(SynthSoundFont, ASoundFontOnlyTheLoaderRefusesFailsTheNextOpenWithItsText) {
+    // Laid out as a soundfont, but its presets point past their zones: only FluidSynth's loader,
+    // in the background, finds it out.
+    const std::string broken = writeFile("broken.sf2", handMadeSoundFont(1, true, 7));
     SynthOutput synth(synthOptions(true, broken));
     ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
     EXPECT_FALSE(synth.engine()->waitLoaded(20000));

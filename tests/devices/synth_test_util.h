@@ -10,6 +10,11 @@
 
 namespace korvane::test {
 
+// The soundfont that scripts/setup.sh installs: tests that depend on how a sound starts or ends
+// name it, so that they hold whichever other soundfonts the host has (the synth's own choice is
+// the larger FluidR3 where fluid-soundfont-gm is installed).
+inline constexpr const char* kSetUpSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
 inline constexpr float kSounding = 5e-3f; // RMS of a period that clearly sounds
 inline constexpr float kSilent = 1e-4f;   // RMS of a period that counts as silent (-80 dB)
 

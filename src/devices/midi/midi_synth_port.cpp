@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi_synth_port.h"
 
+#include "devices/synth/synth_engine.h"
 #include "devices/synth/synth_output.h"
 
 namespace {
@@ -114,6 +115,12 @@ MidiPortStatus SynthOutputPort::status() const {
     s.delivered = delivered_;
     s.dropped = synth_.dropped();
     s.lastError = lastError_;
+    // A soundfont that only the loader found damaged, after the open: nothing is heard.
+    if (const SynthEngine* e = synth_.engine();
+        open_ && e != nullptr && e->load() == SynthEngine::Load::Failed) {
+        s.connected = false;
+        s.lastError = e->error();
+    }
     return s;
 }
 

@@ -31,6 +31,9 @@ bool loadFluidSynthLibrary(std::string& error) {
             lib.bind(l.fluid_synth_program_change, "fluid_synth_program_change");
             lib.bind(l.fluid_synth_set_sample_rate, "fluid_synth_set_sample_rate");
             lib.bind(l.fluid_synth_sfload, "fluid_synth_sfload");
+            lib.bind(l.fluid_synth_get_sfont_by_id, "fluid_synth_get_sfont_by_id");
+            lib.bind(l.fluid_sfont_iteration_start, "fluid_sfont_iteration_start");
+            lib.bind(l.fluid_sfont_iteration_next, "fluid_sfont_iteration_next");
             lib.bind(l.fluid_synth_system_reset, "fluid_synth_system_reset");
             lib.bind(l.fluid_synth_write_float, "fluid_synth_write_float");
             lib.bind(l.new_fluid_audio_driver2, "new_fluid_audio_driver2");

@@ -28,6 +28,9 @@ struct FluidSynthLibrary {
     // Deprecated by FluidSynth, yet the one way to follow a server that changes its rate.
     void (*fluid_synth_set_sample_rate)(fluid_synth_t*, float) = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype(&::fluid_synth_get_sfont_by_id) fluid_synth_get_sfont_by_id = nullptr;
+    decltype(&::fluid_sfont_iteration_start) fluid_sfont_iteration_start = nullptr;
+    decltype(&::fluid_sfont_iteration_next) fluid_sfont_iteration_next = nullptr;
     decltype(&::fluid_synth_system_reset) fluid_synth_system_reset = nullptr;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
     decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2 = nullptr;

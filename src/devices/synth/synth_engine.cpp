@@ -34,6 +34,9 @@ SynthEngine::SynthEngine(const std::string& soundFont, double sampleRate)
     fluid().fluid_settings_setint(settings_, "synth.reverb.active", 0);
     fluid().fluid_settings_setint(settings_, "synth.chorus.active", 0);
     fluid().fluid_settings_setnum(settings_, "synth.gain", 0.6);
+    // Every sample is read at the load, so a soundfont whose sound cannot be read fails there
+    // (FluidSynth's default, made sure of).
+    fluid().fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
     synth_ = fluid().new_fluid_synth(settings_);
     if (synth_ == nullptr) {
         error_ = "FluidSynth could not make a synthesizer.";
@@ -51,8 +54,17 @@ SynthEngine::~SynthEngine() {
 
 void SynthEngine::loadSoundFont() {
     // Nothing else touches the synthesizer until load_ says Ready.
-    if (fluid().fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED) {
+    const int id = fluid().fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
+    if (id == FLUID_FAILED) {
         error_ = "The soundfont \"" + soundFont_ + "\" could not be loaded.";
+        load_.store(Load::Failed, std::memory_order_release);
+        return;
+    }
+    // FluidSynth loads a soundfont without presets (it only warns), and every note is silent.
+    fluid_sfont_t* font = fluid().fluid_synth_get_sfont_by_id(synth_, id);
+    if (font != nullptr) fluid().fluid_sfont_iteration_start(font);
+    if (font == nullptr || fluid().fluid_sfont_iteration_next(font) == nullptr) {
+        error_ = "The soundfont \"" + soundFont_ + "\" holds no instruments.";
         load_.store(Load::Failed, std::memory_order_release);
         return;
     }

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth_soundfont.h"
 
-#include <cstring>
-#include <fstream>
+#include "synth_soundfont_file.h"
 
 namespace {
 
-// A SoundFont 2 file (.sf2, and .sf3 with compressed samples) is a RIFF file of form "sfbk".
-// Read here rather than with fluid_is_soundfont, which also asks libinstpatch about other formats
-// and leaks a little for every file that is none of them.
-bool isSoundFont(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[12] = {};
-    if (!in.read(head, sizeof head)) return false;
-    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+std::string damagedText(const std::string& path, const SoundFontFile& file) {
+    return "The soundfont \"" + path + "\" is damaged: " + file.damage + ".";
 }
 
 } // namespace
@@ -31,14 +24,22 @@ const std::vector<std::string>& defaultSoundFonts() {
 SoundFontChoice chooseSoundFont(const std::string& configured,
                                 const std::vector<std::string>& candidates) {
     if (!configured.empty()) {
-        if (isSoundFont(configured)) return {configured, {}};
+        const SoundFontFile file = inspectSoundFontFile(configured);
+        if (file.kind == SoundFontFile::Good) return {configured, {}};
+        if (file.kind == SoundFontFile::Damaged) return {{}, damagedText(configured, file)};
         return {{},
                 "The soundfont \"" + configured +
                     "\" named by SoundFont in [Settings] cannot be read or is not a "
                     "soundfont."};
     }
-    for (const std::string& path : candidates)
-        if (isSoundFont(path)) return {path, {}};
+    // A damaged one is passed over like a missing one, and named when no other is whole.
+    std::string damage;
+    for (const std::string& path : candidates) {
+        const SoundFontFile file = inspectSoundFontFile(path);
+        if (file.kind == SoundFontFile::Good) return {path, {}};
+        if (file.kind == SoundFontFile::Damaged && damage.empty()) damage = damagedText(path, file);
+    }
+    if (!damage.empty()) return {{}, damage};
     return {{},
             "No General MIDI soundfont was found. Install timgm6mb-soundfont or "
             "fluid-soundfont-gm, or name a soundfont with SoundFont in [Settings]."};

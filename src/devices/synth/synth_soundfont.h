@@ -15,7 +15,7 @@ struct SoundFontChoice {
 const std::vector<std::string>& defaultSoundFonts();
 
 // `configured` is the profile's SoundFont value (empty: none named). A named file is used only
-// when it is a readable soundfont; the defaults are not tried in its place, so a typing error in
-// the profile shows instead of silently playing another sound.
+// when it is a readable and whole soundfont (synth_soundfont_file.h); the defaults are not tried in
+// its place, so a typing error in the profile shows instead of silently playing another sound.
 SoundFontChoice chooseSoundFont(const std::string& configured,
                                 const std::vector<std::string>& candidates = defaultSoundFonts());
