@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(jackServerRuns()) << "the JACK fixture server is not running";
         ASSERT_TRUE(ear.open());
-        midiSetSynthSoundFont({});
+        midiSetSynthSoundFont(kSetUpSoundFont);
     }
     void TearDown() override {
         if (handle != 0) midiOutClose(handle);
@@ -235,7 +235,7 @@ TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
     EXPECT_NE(text.find("/nowhere/mine.sf2"), std::string::npos) << text;
     EXPECT_EQ(portsInJackLsp().count(kLeft), 0u);
     EXPECT_FALSE(ear.portExists(kLeft));
-    midiSetSynthSoundFont({});
+    midiSetSynthSoundFont(kSetUpSoundFont);
 }
 
 } // namespace

@@ -23,9 +23,14 @@ namespace {
 
 constexpr uint32_t kPeriod = 256;
 
+// On the soundfont that the set-up script installs: how fast a note starts and ends is the
+// soundfont's own.
 class SynthRendered : public ::testing::Test {
 protected:
-    SynthOutput synth{synthOptions(true)};
+    explicit SynthRendered(std::string soundFont = kSetUpSoundFont)
+        : synth(synthOptions(true, std::move(soundFont))) {}
+
+    SynthOutput synth;
     std::vector<float> left = std::vector<float>(kPeriod), right = std::vector<float>(kPeriod);
 
     float render() {
@@ -37,7 +42,14 @@ protected:
     }
 };
 
-TEST_F(SynthRendered, NotesSentWhileTheSoundFontLoadsPlayOnceItHas) {
+// On the soundfont the synth picks itself on this host (the larger FluidR3, slower to load, where
+// it is installed): only what holds for any soundfont.
+class SynthRenderedOwnChoice : public SynthRendered {
+protected:
+    SynthRenderedOwnChoice() : SynthRendered(std::string()) {}
+};
+
+TEST_F(SynthRenderedOwnChoice, NotesSentWhileTheSoundFontLoadsPlayOnceItHas) {
     ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
     const bool wasLoading = synth.engine()->load() == SynthEngine::Load::Loading;
     EXPECT_EQ(synth.send(kOrgan), MMSYSERR_NOERROR);
@@ -45,11 +57,12 @@ TEST_F(SynthRendered, NotesSentWhileTheSoundFontLoadsPlayOnceItHas) {
     while (synth.engine()->load() == SynthEngine::Load::Loading)
         ASSERT_LT(render(), kSilent) << "sound before the soundfont loaded";
     ASSERT_EQ(synth.engine()->load(), SynthEngine::Load::Ready) << synth.engine()->error();
-    float loudest = 0;
-    for (int i = 0; i < 4; ++i)
-        loudest = std::max(loudest, render());
-    EXPECT_GT(loudest, kSounding) << "the note queued " << (wasLoading ? "while" : "after")
-                                  << " loading did not play";
+    // How soon and how loud a note starts is the soundfont's: a second of sound at most.
+    int periods = 0;
+    while (render() < kSilent && periods < 200)
+        ++periods;
+    EXPECT_LT(periods, 200) << "the note queued " << (wasLoading ? "while" : "after")
+                            << " loading did not play";
     EXPECT_EQ(synth.dropped(), 0u);
 }
 

@@ -82,7 +82,7 @@ TEST(SynthPulse, PlaysThroughPulseAudioWhenNoJackServerRuns) {
     PulseEar ear;
     std::string why;
     ASSERT_TRUE(ear.open(why)) << "the test's recorder: " << why;
-    SynthOutput synth;
+    SynthOutput synth(synthOptions(false, kSetUpSoundFont));
     ASSERT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
     ASSERT_NE(synth.driver(), nullptr) << synth.status();
     EXPECT_EQ(synth.driver()->driver(), "pulseaudio");

@@ -28,7 +28,7 @@ std::unique_ptr<SynthJackHost> hostAtItsRate(SynthOutput& synth) {
     auto host = SynthJackHost::connect(why);
     EXPECT_TRUE(host) << why;
     if (!host) return nullptr;
-    SynthOptions options = synthOptions(true);
+    SynthOptions options = synthOptions(true, kSetUpSoundFont);
     options.externalRate = host->sampleRate();
     synth.configure(options);
     EXPECT_EQ(synth.open(), MMSYSERR_NOERROR) << synth.errorText();
@@ -85,6 +85,7 @@ TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnoth
 TEST(SynthServerRestart, AsAnOutputItFollowsOurClientToANewServerOfAnotherRate) {
     const std::string name = "korvane-synthl-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    midiSetSynthSoundFont(kSetUpSoundFont);
     HMIDIOUT handle = 0;
     {
         JackServerProcess first(name, 48000, 256);
