@@ -19,7 +19,7 @@ using namespace std::chrono;
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    JackServerProcess server("korvane-bench-" + std::to_string(getpid()));
+    JackServerProcess server(privateServerName("bnch"));
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     if (!server.start()) {
         std::fprintf(stderr, "jackd did not start\n");

@@ -47,7 +47,7 @@ void spinFor(microseconds d) {
 // while another thread closes and reopens the destination `rounds` times (and restarts the
 // server once). Times each send and each event handling.
 bool reconnects(uint32_t period, int rounds) {
-    JackServerProcess server("korvane-bench-rc-" + std::to_string(getpid()), 48000, period);
+    JackServerProcess server(privateServerName("bnch"), 48000, period);
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     if (!server.start()) return false;
     JackMidiProbe probe("in", "bench-rc");
@@ -133,7 +133,7 @@ uint64_t lossesAt(HMIDIOUT h, JackMidiProbe& probe, uint32_t rate) {
 }
 
 bool dropOnset(uint32_t period) {
-    JackServerProcess server("korvane-bench-rate-" + std::to_string(getpid()), 48000, period);
+    JackServerProcess server(privateServerName("bnch"), 48000, period);
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     if (!server.start()) return false;
     JackMidiProbe probe("in", "bench-rate");

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         synth.close();
     }
 
-    JackServerProcess server("korvane-bench-" + std::to_string(getpid()));
+    JackServerProcess server(privateServerName("bnch"));
     setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
     if (!server.start()) {
         std::fprintf(stderr, "jackd did not start\n");

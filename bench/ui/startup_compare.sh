@@ -17,7 +17,9 @@ driver="$build/bench/ui/korvane_first_frame_driver"
 minimal="$build/bench/ui/korvane_bench_minimal_window"
 program="$build/app/korvane"
 work=$(mktemp -d)
-name="korvane-startup-$$"
+# The build directory's own server name, the same from run to run: a killed server keeps its place
+# in JACK's table of servers until a server of the same name starts.
+name=$(sed -n 's/^KORVANE_JACK_SERVER:INTERNAL=//p' "$build/CMakeCache.txt")-bnch
 cleanup() {
     [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
     [[ -n "${jackd:-}" ]] && kill "$jackd" 2>/dev/null && wait "$jackd" 2>/dev/null || true

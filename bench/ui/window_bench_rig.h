@@ -24,7 +24,7 @@ class WindowBenchRig {
 public:
     // Before the application object: the platform, the server `name`-PID and the destination.
     explicit WindowBenchRig(const std::string& name)
-        : server_(name + "-" + std::to_string(getpid())), probe_("in", name + "-probe") {
+        : server_(korvane::test::privateServerName("bnch")), probe_("in", name + "-probe") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("SDL_JOYSTICK_DISABLE_UDEV", "1");
         setenv("JACK_DEFAULT_SERVER", server_.name().c_str(), 1);

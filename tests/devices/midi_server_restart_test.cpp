@@ -28,7 +28,7 @@ protected:
         server.stop();
     }
 
-    JackServerProcess server{"korvane-restart-" + std::to_string(getpid())};
+    JackServerProcess server{privateServerName("rst")};
     JackMidiProbe probe{"in", "kp" + std::to_string(getpid())};
     HMIDIOUT handle = 0;
 };

@@ -37,7 +37,7 @@ std::unique_ptr<SynthJackHost> hostAtItsRate(SynthOutput& synth) {
 }
 
 TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnotherRate) {
-    const std::string name = "korvane-synth-" + std::to_string(getpid());
+    const std::string name = privateServerName("syn");
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     SynthOutput synth;
     {
@@ -83,7 +83,7 @@ TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnoth
 // Picked as an output: its ports are on our one client, which comes back with the server; the
 // synth follows it there at the new rate and plays without being picked again.
 TEST(SynthServerRestart, AsAnOutputItFollowsOurClientToANewServerOfAnotherRate) {
-    const std::string name = "korvane-synthl-" + std::to_string(getpid());
+    const std::string name = privateServerName("synl");
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     midiSetSynthSoundFont(kSetUpSoundFont);
     HMIDIOUT handle = 0;

@@ -74,7 +74,7 @@ class Soak {
 public:
     Soak(const Options& o, QString sinkProgram)
         : o_(o), sinkProgram_(std::move(sinkProgram)),
-          server_("korvane-soak-" + std::to_string(getpid())) {}
+          server_(korvane::test::privateServerName("soak")) {}
 
     int run();
 

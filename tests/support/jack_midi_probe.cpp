@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <semaphore.h>
 #include <spawn.h>
@@ -240,6 +243,10 @@ uint32_t JackMidiProbe::sampleRate() const {
     return isOpen() ? jack_get_sample_rate(impl_->client) : 0;
 }
 
+std::string privateServerName(const std::string& role) {
+    return std::string(KORVANE_JACK_SERVER_NAME) + "-" + role;
+}
+
 bool jackServerRuns(const std::string& name) {
     // A loaded server can fail one client's open now and then: asked three times.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -263,6 +270,18 @@ bool JackServerProcess::start(std::chrono::milliseconds timeout) {
     // jackd sometimes gives up at once when another server starts at the same moment.
     for (int attempt = 0; attempt < 3; ++attempt)
         if (startOnce(timeout)) return true;
+    // Why, for the test's output: jackd's own words.
+    const std::string log = "/tmp/korvane-" + name_ + ".log";
+    std::ifstream in(log);
+    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::fprintf(stderr, "jackd -n %s did not start; %s says:\n%s\n", name_.c_str(), log.c_str(),
+                 said.c_str());
+    if (said.find("Too many servers already active") != std::string::npos)
+        std::fprintf(stderr,
+                     "JACK's table of servers (8 places for the machine) is full. A server that "
+                     "was killed keeps its place until a server of the same name starts: "
+                     "tests/support/jack_fixture.sh start gives back the places of this build "
+                     "directory's servers; see jack_fixture.sh for the others.\n");
     return false;
 }
 

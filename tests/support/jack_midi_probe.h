@@ -92,6 +92,14 @@ private:
     pid_t pid_ = -1;
 };
 
+// The name of a server that a test or a benchmark starts itself: this build directory's server
+// name (korvane-HASH) and `role`, a word of at most four letters (a 24-letter server name was
+// seen to crash jack_lsp). The same from run to run: JACK's table holds eight servers for the
+// whole machine, and a server that was killed keeps its place until a server of the same name
+// starts, so a name made new for every run would use up the table. Two programs that use one
+// role must not run at the same time (their tests run serially).
+std::string privateServerName(const std::string& role);
+
 // True when a JACK server of that name (or of JACK_DEFAULT_SERVER) accepts clients.
 bool jackServerRuns(const std::string& name = {});
 

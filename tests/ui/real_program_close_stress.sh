@@ -41,7 +41,9 @@ if command -v openbox >/dev/null && command -v xprop >/dev/null; then
     echo "window manager: openbox"
 fi
 
-export JACK_DEFAULT_SERVER="korvane-close-$$" JACK_NO_START_SERVER=1
+# The same name from run to run (CTest gives this build directory's): a killed server keeps its
+# place in JACK's table of servers until a server of the same name starts.
+export JACK_DEFAULT_SERVER="${KORVANE_PRIVATE_JACK_SERVER:-korvane-close}" JACK_NO_START_SERVER=1
 # Servers started at the same moment by other tests can make a start fail: try again.
 for attempt in 1 2 3; do
     jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
