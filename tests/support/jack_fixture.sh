@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts or stops the JACK server (dummy driver) that the MIDI tests of one build directory use.
-#   jack_fixture.sh start NAME STATE_DIR   |   jack_fixture.sh stop NAME STATE_DIR
+# Starts or stops the JACK server (dummy driver) that the MIDI tests of one build directory use;
+# give-back only gives back the places of its killed servers in JACK's table (start does it too).
+#   jack_fixture.sh start|stop|give-back NAME STATE_DIR
 set -u
 action=$1 name=$2 dir=$3
 pidfile="$dir/jackd-$name.pid"
@@ -99,8 +100,12 @@ stop)
     stop_server
     echo "jackd '$name' stopped"
     ;;
+give-back)
+    mkdir -p "$dir"
+    give_back_places
+    ;;
 *)
-    echo "usage: $0 start|stop NAME STATE_DIR" >&2
+    echo "usage: $0 start|stop|give-back NAME STATE_DIR" >&2
     exit 2
     ;;
 esac
