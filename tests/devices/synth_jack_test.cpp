@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 using namespace korvane::test;
 using namespace std::chrono_literals;
@@ -236,6 +238,28 @@ TEST_F(SynthJack, OneSynthAtATimeAndAMissingSoundFontFailsWithItsText) {
     EXPECT_EQ(portsInJackLsp().count(kLeft), 0u);
     EXPECT_FALSE(ear.portExists(kLeft));
     midiSetSynthSoundFont(kSetUpSoundFont);
+}
+
+// A soundfont that looks whole at the open and that FluidSynth's loader refuses in the
+// background (its presets point past their zones): the output is shown as not heard, with why.
+TEST_F(SynthJack, ASoundFontOnlyTheLoaderRefusesIsShownNotHeardWithItsText) {
+    const std::string path =
+        ::testing::TempDir() + "loader-refuses" + std::to_string(getpid()) + ".sf2";
+    std::ofstream(path, std::ios::binary) << handMadeSoundFont(1, true, 7);
+    midiSetSynthSoundFont(path);
+    open();
+    EXPECT_TRUE(eventually([] { return !midiDiagnostics().connected; }, 20s))
+        << "shown as heard while nothing can sound";
+    EXPECT_NE(midiDiagnostics().lastError.find(path), std::string::npos)
+        << midiDiagnostics().lastError;
+    EXPECT_NE(midiDiagnostics().lastError.find("could not be loaded"), std::string::npos)
+        << midiDiagnostics().lastError;
+    close();
+    const MMRESULT r = midiOutOpen(&handle, *findSavedOutput("Korvane synth"), 0, 0, 0);
+    EXPECT_EQ(r, SYNTHERR_NOSOUNDFONT);
+    EXPECT_NE(errorText(r).find(path), std::string::npos) << errorText(r);
+    midiSetSynthSoundFont(kSetUpSoundFont);
+    std::remove(path.c_str());
 }
 
 } // namespace

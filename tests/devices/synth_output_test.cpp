@@ -176,58 +176,6 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string chunk(const char* id, std::string body) {
-    if (body.size() % 2 != 0) body += '\0';
-    const auto n = static_cast<uint32_t>(body.size());
-    const char size[4] = {char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
-    return std::string(id, 4) + std::string(size, 4) + body;
-}
-
-std::string le16(uint16_t v) {
-    return {char(v), char(v >> 8)};
-}
-
-// A soundfont made by hand: `presets` presets of one empty zone each, and an instrument and a
-// sample when `withSound` (none otherwise); the terminal preset record points at bag `endBag`
-// (`presets` in a consistent file).
-std::string handMadeSoundFont(int presets, bool withSound, uint16_t endBag) {
-    auto record = [](const char* name, std::size_t size, std::string fields = {}) {
-        std::string r(name);
-        r.resize(20, '\0');
-        r += fields;
-        r.resize(size, '\0');
-        return r;
-    };
-    auto le32 = [](uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); };
-    std::string phdr, pbag;
-    for (int i = 0; i < presets; ++i) {
-        phdr += record("P", 38, le16(uint16_t(i)) + le16(0) + le16(uint16_t(i)));
-        pbag += std::string(4, '\0');
-    }
-    phdr += record("EOP", 38, le16(0) + le16(0) + le16(endBag));
-    pbag += std::string(4, '\0');
-    std::string inst, ibag, shdr;
-    if (withSound) {
-        inst = record("I", 22, le16(0));
-        ibag = std::string(4, '\0');
-        // 46 sample points, looped from 8 to 40, at 44.1 kHz, middle C.
-        shdr = record("S", 46,
-                      le32(0) + le32(46) + le32(8) + le32(40) + le32(44100) + "\x3c" +
-                          std::string(1, '\0') + le16(0) + le16(1));
-    }
-    inst += record("EOI", 22, le16(withSound ? 1 : 0));
-    ibag += std::string(4, '\0');
-    shdr += record("EOS", 46);
-    const std::string zeros10(10, '\0'), zeros4(4, '\0');
-    const std::string pdta = chunk("phdr", phdr) + chunk("pbag", pbag) + chunk("pmod", zeros10) +
-                             chunk("pgen", zeros4) + chunk("inst", inst) + chunk("ibag", ibag) +
-                             chunk("imod", zeros10) + chunk("igen", zeros4) + chunk("shdr", shdr);
-    const std::string info = chunk("ifil", le16(2) + le16(1));
-    const std::string sdta = chunk("smpl", std::string(92, '\0'));
-    return chunk("RIFF", "sfbk" + chunk("LIST", "INFO" + info) + chunk("LIST", "sdta" + sdta) +
-                             chunk("LIST", "pdta" + pdta));
-}
-
 // The text of a failed open as the window reads it, in 255 characters.
 std::string windowText(MMRESULT error, const std::string& reason) {
     rememberMidiFailure(error, reason);
