@@ -37,10 +37,10 @@ end_jackd() {
     wait "$1" 2>/dev/null
 }
 
-# The places left by this build directory's servers that no longer run (the fixture's NAME, and
-# NAME-ROLE of the servers that tests start themselves): each such name that no server answers
-# to is started and stopped once, which gives its place back. Only these names: a name of
-# another build directory is another's, even when its server is gone.
+# The places left by this build directory's servers that no longer run (NAME-ROLE, the servers
+# that tests start themselves; the fixture's own NAME is taken back by its start): each such name
+# that no server answers to is started and stopped once, which gives its place back. Only these
+# names: a name of another build directory is another's, even when its server is gone.
 give_back_places() {
     for n in $(table_names | grep -x -e "$name-[a-z0-9]*" | sort -u); do
         # "running", or no answer from a stopped server: left alone.
