@@ -33,12 +33,19 @@ struct DefinitionRename {
     std::string to;
 };
 
+// A definition taken out of [Controllers]: its kind and its index in its table before. Whatever
+// showed it is left without a definition, as a profile naming one that is not there leaves it.
+struct DefinitionRemoval {
+    DefinitionKind kind = DefinitionKind::None;
+    int index = -1;
+};
+
 // Where entry `index` of `before` is in `after`: the entry of the same name (the same occurrence
-// when names repeat, else the last of that name), or the renamed one; -1 when it is gone or
-// `index` is outside `before`.
+// when names repeat, the removed entry not counted, else the last of that name), or the renamed
+// one; -1 when it is gone, removed, or `index` is outside `before`.
 int keptIndex(const std::vector<std::string>& before, int index,
               const std::vector<std::string>& after, DefinitionKind kind,
-              const DefinitionRename& rename);
+              const DefinitionRename& rename, const DefinitionRemoval& removal = {});
 
 // The joystick messages by kind: the one place that tells them apart. The window implements it
 // with its message methods; the player's own implementation plays without showing.
@@ -74,7 +81,13 @@ public:
     const PlayerSettings& load(const Profile& profile);
     // The definitions read again ([Controllers] only); the further inputs keep theirs by name
     // (keptIndex). Returns the names before.
-    DefinitionNames reloadDefinitions(const Profile& profile, const DefinitionRename& rename = {});
+    DefinitionNames reloadDefinitions(const Profile& profile, const DefinitionRename& rename = {},
+                                      const DefinitionRemoval& removal = {});
+    // The inputs whose assignment takes entry `index` of the kind's table: the four by their
+    // lists' selections (`listIndex`, as selectDefinitions takes them), every further input by
+    // its ControllerID.
+    std::vector<JoyInput> inputsUsing(DefinitionKind kind, int index,
+                                      const std::array<int, 4>& listIndex) const;
     // The definition names in table order, as loaded last.
     const DefinitionNames& names() const { return loaded_.names; }
     const DeviceSettings& devices() const { return loaded_.devices; }
