@@ -181,6 +181,13 @@ void Player::growForJoystick() {
     for (const JoystickInputInfo& i : inputs.inputs)
         g_.Extra.ensure(i.input);
     setExtraAxesRunning(g_, running_);
+    lastAxes_.resize(g_.Extra.Axes.size()); // here, so that a movement allocates nothing
+}
+
+std::optional<uint16_t> Player::lastAxisPosition(int axis) const {
+    const int i = axis - kFirstExtraAxis;
+    if (i < 0 || i >= static_cast<int>(lastAxes_.size())) return std::nullopt;
+    return lastAxes_[static_cast<size_t>(i)];
 }
 
 MoveResult Player::move(uint32_t lParam) {
@@ -193,6 +200,9 @@ ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
 }
 
 void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
+    for (const AxisPosition& m : moved)
+        if (const int i = m.axis - kFirstExtraAxis; i >= 0 && i < int(lastAxes_.size()))
+            lastAxes_[static_cast<size_t>(i)] = m.position;
     translateExtraAxes(g_, sendTo(MessageOrigin::Stick), moved, shown);
 }
 

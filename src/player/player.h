@@ -139,6 +139,8 @@ public:
 
     // The last movement while capture ran, for the plot's live mark.
     std::optional<uint32_t> lastMove() const { return lastMove_; }
+    // The last position of a further axis (the joystick's number), likewise.
+    std::optional<uint16_t> lastAxisPosition(int axis) const;
 
     // Playing without a face (the player as its own receiver).
     void MMJoy1Move(JoyMessage& message) override;
@@ -173,4 +175,5 @@ private:
     JoystickWatch::Listener listener_;
     bool running_ = false;
     std::optional<uint32_t> lastMove_;
+    std::vector<std::optional<uint16_t>> lastAxes_; // by further axis, sized with the records
 };

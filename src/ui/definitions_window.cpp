@@ -3,6 +3,7 @@
 
 #include "joycntrl.h"
 #include "mapping_plot.h"
+#include "plot_axis_box.h"
 #include "settings/profile.h"
 #include "settings/profile_check.h"
 #include "workshop.h"
@@ -122,9 +123,9 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     }
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    plotAxis = new QComboBox(this);
+    auto* axes = new PlotAxisBox(workshop.window().records(), this);
+    plotAxis = axes;
     plotAxis->setObjectName(QStringLiteral("plotAxis"));
-    plotAxis->addItems({QStringLiteral("Horizontal axis"), QStringLiteral("Vertical axis")});
     plot = new MappingPlot(workshop, this);
 
     auto* editor = new QHBoxLayout;
@@ -158,8 +159,10 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::enableEdits);
     connect(deleteAction, &QAction::triggered, this, &DefinitionsWindow::deleteSelected);
     connect(renameAction, &QAction::triggered, this, &DefinitionsWindow::renameSelected);
-    connect(plotAxis, &QComboBox::currentIndexChanged, plot, &MappingPlot::setAxis);
+    connect(plotAxis, &QComboBox::currentIndexChanged, plot,
+            [this, axes] { plot->setAxis(axes->axis()); });
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
+    connect(&workshop, &Workshop::definitionsReloaded, axes, &PlotAxisBox::refill);
     // The verdicts tell a slider's values for the mapping in use.
     connect(&workshop, &Workshop::mappingChanged, this, [this] {
         refresh();
