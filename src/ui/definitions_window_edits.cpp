@@ -66,6 +66,7 @@ bool DefinitionsWindow::deleteSelected() {
     const int row = list->indexOfTopLevelItem(item);
     TJoyCntrl& w = workshop_.window();
     const DefinitionRemoval removal = tableEntryOfKey(item->data(kKeyColumn, Qt::UserRole).toInt());
+    QStringList who; // the inputs that used it
     if (removal.kind != DefinitionKind::None) {
         const std::vector<JoyInput> users =
             w.player().inputsUsing(removal.kind, removal.index, w.listSelections());
@@ -74,7 +75,6 @@ bool DefinitionsWindow::deleteSelected() {
             const std::string& name =
                 (removal.kind == DefinitionKind::Slider ? names.sliders
                                                         : names.buttons)[size_t(removal.index)];
-            QStringList who;
             for (const JoyInput& input : users)
                 who << inputName(w, input);
             const auto answer = QMessageBox::question(
@@ -98,9 +98,9 @@ bool DefinitionsWindow::deleteSelected() {
     const int count = list->topLevelItemCount();
     list->setCurrentItem(count > 0 ? list->topLevelItem(std::min(row, count - 1)) : nullptr);
     if (count == 0) line->clear();
-    verdict->setText(QStringLiteral("Key %1 deleted; the inputs that used it have no "
-                                    "definition now.")
-                         .arg(keyText));
+    verdict->setText(who.isEmpty() ? QStringLiteral("Key %1 deleted.").arg(keyText)
+                                   : QStringLiteral("Key %1 deleted; %2 now without a definition.")
+                                         .arg(keyText, who.join(QStringLiteral(", "))));
     verdict->setStyleSheet(QString());
     return true;
 }

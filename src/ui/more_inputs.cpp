@@ -85,6 +85,8 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
     headline_ = new QLabel(this);
     headline_->setObjectName(QStringLiteral("moreInputsHeadline"));
     headline_->setWordWrap(true);
+    // Room for its sentences in a window that has no rows to widen it.
+    headline_->setMinimumWidth(headline_->fontMetrics().averageCharWidth() * 48);
     fine_ = new QCheckBox(QStringLiteral("Fine mapping (every value of a slider's range)"), this);
     fine_->setObjectName(QStringLiteral("fineMapping"));
     fine_->setToolTip(QStringLiteral("For every axis, the main window's two included. Off: the "

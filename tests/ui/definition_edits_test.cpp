@@ -122,7 +122,9 @@ TEST_F(DefinitionEditsTest, DeletingADefinitionInUseAsksAndItsInputsHaveNoneAsAt
     expected.replace("5=SLIDER PitchBend B 0 T 16383 224 L H\r\n", "");
     EXPECT_EQ(fileBytes(), expected);
     EXPECT_EQ(keys(d), (QStringList{"1", "6", "7", "8"}));
-    EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral("Key 5 deleted")));
+    EXPECT_EQ(
+        d.verdict->text(),
+        QStringLiteral("Key 5 deleted; Horizontal Control, Axis 3 now without a definition."));
 
     // Its inputs have no definition; the others keep theirs by name.
     EXPECT_EQ(itemsOf(w.XControllers), (QStringList{"Modulation", "Volume", "Spare"}));
@@ -143,6 +145,7 @@ TEST_F(DefinitionEditsTest, DeletingADefinitionInUseAsksAndItsInputsHaveNoneAsAt
     EXPECT_EQ(boxes_->boxes.size(), 2u);
     EXPECT_EQ(keys(d), (QStringList{"1", "6", "7"}));
     EXPECT_EQ(d.list->currentItem()->text(0), QStringLiteral("7")) << "the row above is next";
+    EXPECT_EQ(d.verdict->text(), QStringLiteral("Key 8 deleted."));
 
     // Saved as the lists show it, and read back the same way.
     window_->close();
