@@ -26,8 +26,6 @@
 
 namespace {
 
-enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
-
 QColor verdictColour(Verdict v) {
     switch (v) {
     case Verdict::Ok:

@@ -25,6 +25,10 @@ class DefinitionsWindow : public QWidget {
 public:
     explicit DefinitionsWindow(Workshop& workshop);
 
+    // The list's columns; the key column's UserRole holds the key's number (0 for a key that
+    // Korvane does not read).
+    enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
+
     // Reads the profile's [Controllers] again into the list.
     void refresh();
     // Saves the editor line under the editor's key; false (and nothing written) when the line

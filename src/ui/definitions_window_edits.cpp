@@ -24,10 +24,6 @@
 
 namespace {
 
-// The key column's number (0 for a key the program does not read) and text.
-constexpr int kKeyColumn = 0;
-constexpr int kLineColumn = 2;
-
 // The main window's group of a design input ("Horizontal Control"), else the input's own name.
 QString inputName(TJoyCntrl& w, JoyInput input) {
     QComboBox* lists[] = {w.XControllers, w.YControllers, w.b1Controllers, w.b2Controllers};
@@ -54,18 +50,18 @@ void DefinitionsWindow::enableEdits() {
     const QTreeWidgetItem* item = list->currentItem();
     deleteAction->setEnabled(item != nullptr);
     renameAction->setEnabled(
-        item && item->data(kKeyColumn, Qt::UserRole).toInt() > 0 &&
-        parseDefinitionLine(item->text(kLineColumn).toUtf8().constData()).kind !=
+        item && item->data(KeyColumn, Qt::UserRole).toInt() > 0 &&
+        parseDefinitionLine(item->text(LineColumn).toUtf8().constData()).kind !=
             DefinitionKind::None);
 }
 
 bool DefinitionsWindow::deleteSelected() {
     QTreeWidgetItem* item = list->currentItem();
     if (!item) return false;
-    const QString keyText = item->text(kKeyColumn);
+    const QString keyText = item->text(KeyColumn);
     const int row = list->indexOfTopLevelItem(item);
     TJoyCntrl& w = workshop_.window();
-    const DefinitionRemoval removal = tableEntryOfKey(item->data(kKeyColumn, Qt::UserRole).toInt());
+    const DefinitionRemoval removal = tableEntryOfKey(item->data(KeyColumn, Qt::UserRole).toInt());
     QStringList who; // the inputs that used it
     if (removal.kind != DefinitionKind::None) {
         const std::vector<JoyInput> users =
@@ -108,7 +104,7 @@ bool DefinitionsWindow::deleteSelected() {
 bool DefinitionsWindow::renameSelected() {
     const QTreeWidgetItem* item = list->currentItem();
     if (!item || !renameAction->isEnabled()) return false;
-    const QString text = item->text(kLineColumn);
+    const QString text = item->text(LineColumn);
     const ParsedDefinition parsed = parseDefinitionLine(text.toUtf8().constData());
     const QString old = QString::fromStdString(parsed.name);
     bool ok = false;
@@ -126,7 +122,7 @@ bool DefinitionsWindow::renameSelected() {
                       .arg(name));
         return false;
     }
-    key->setValue(item->data(kKeyColumn, Qt::UserRole).toInt());
+    key->setValue(item->data(KeyColumn, Qt::UserRole).toInt());
     line->setText(QString::fromStdString(*renamed));
     return save(); // the lists follow the new name
 }
