@@ -167,7 +167,7 @@ TEST(HelpFile, DescribesWhatTheProgramDoes) {
          {QStringLiteral("Centre")}},
         {"workshop",
          {QStringLiteral("Rename… (also F2) and Delete"),
-          QStringLiteral("any further axis that More inputs has")},
+          QStringLiteral("every one up to the highest that the joystick in use has")},
          {}},
     };
     for (const auto& row : rows) {
