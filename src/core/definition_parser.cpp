@@ -107,3 +107,23 @@ ParsedDefinition parseDefinitionLine(const char* text) {
     def.Half = static_cast<int16_t>(span / 2);
     return result;
 }
+
+std::optional<std::string> withDefinitionName(const std::string& line, const std::string& name) {
+    const ParsedDefinition before = parseDefinitionLine(line.c_str());
+    if (before.kind == DefinitionKind::None || name.empty()) return std::nullopt;
+    LineBuffer tokens;
+    tokens.load(line.c_str());
+    tokens.NextToken(); // the kind
+    constexpr int kEnd = static_cast<int>(sizeof tokens.LineBuf) - 1;
+    while (tokens.position < kEnd && isSkipped(tokens.LineBuf[tokens.position]))
+        ++tokens.position;
+    const auto start = static_cast<size_t>(tokens.position);
+    tokens.NextToken();
+    const auto end = static_cast<size_t>(tokens.position);
+    const std::string renamed = line.substr(0, start) + name + line.substr(end);
+    const ParsedDefinition after = parseDefinitionLine(renamed.c_str());
+    if (after.kind != before.kind || after.name != name ||
+        std::memcmp(&after.def, &before.def, sizeof after.def) != 0)
+        return std::nullopt;
+    return renamed;
+}

@@ -5,6 +5,7 @@
 #include "records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class DefinitionKind { None, Slider, Button };
@@ -32,3 +33,8 @@ struct ParsedDefinition {
 // Parses one definition line. kind is None for a line that defines nothing. Template
 // positions past the 24 the template holds are dropped; an L or H past them has no effect.
 ParsedDefinition parseDefinitionLine(const char* text);
+
+// The line with its name (the second token) replaced by `name`, the rest as written; nothing when
+// the line defines nothing or when the new line would not read as the same definition under
+// that name (an empty name, a blank or a delimiter in it, or the line grown past what is read).
+std::optional<std::string> withDefinitionName(const std::string& line, const std::string& name);

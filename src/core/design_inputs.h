@@ -17,6 +17,21 @@ constexpr bool isAxis(DesignInput input) {
     return input == DesignInput::Horizontal || input == DesignInput::Vertical;
 }
 
+// The joystick's own number of a design input: axes 0 and 1, buttons 0 and 1.
+constexpr JoyInput designJoyInput(DesignInput input) {
+    switch (input) {
+    case DesignInput::Horizontal:
+        return axisInput(0);
+    case DesignInput::Vertical:
+        return axisInput(1);
+    case DesignInput::Button1:
+        return buttonInput(0);
+    case DesignInput::Button2:
+        break;
+    }
+    return buttonInput(1);
+}
+
 inline TAssignment& assignmentOf(KorvaneGlobals& g, DesignInput input) {
     switch (input) {
     case DesignInput::Horizontal:

@@ -10,8 +10,8 @@ void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
     for (size_t i = 0; i < moved.size(); ++i) {
         std::optional<int16_t> value;
         if (ExtraAxis* axis = g.Extra.axis(moved[i].axis)) {
-            value = mapAxis(axis->A, axis->Last, moved[i].position, AxisKind::Horizontal, *out,
-                            g.Mapping);
+            value =
+                mapAxis(axis->A, axis->Last, moved[i].position, kExtraAxisKind, *out, g.Mapping);
         }
         if (i < shown.size()) shown[i] = value;
     }

@@ -9,6 +9,9 @@
 #include <optional>
 #include <span>
 
+// Every further axis is clamped as the horizontal axis is.
+inline constexpr AxisKind kExtraAxisKind = AxisKind::Horizontal;
+
 // One further axis of a movement: the joystick's axis number and its position, 0 to 65535.
 struct AxisPosition {
     uint16_t axis;

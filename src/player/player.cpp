@@ -51,12 +51,14 @@ int occurrenceIndex(const std::vector<std::string>& names, const std::string& na
 
 int keptIndex(const std::vector<std::string>& before, int index,
               const std::vector<std::string>& after, DefinitionKind kind,
-              const DefinitionRename& rename) {
+              const DefinitionRename& rename, const DefinitionRemoval& removal) {
     if (index < 0 || index >= static_cast<int>(before.size())) return -1;
+    const int removed = removal.kind == kind ? removal.index : -1;
+    if (index == removed) return -1;
     const std::string& name = before[static_cast<size_t>(index)];
     int occurrence = 0;
     for (int i = 0; i < index; ++i)
-        if (before[static_cast<size_t>(i)] == name) ++occurrence;
+        if (i != removed && before[static_cast<size_t>(i)] == name) ++occurrence;
     const int kept = occurrenceIndex(after, name, occurrence);
     if (kept >= 0 || rename.kind != kind || rename.from != name) return kept;
     return occurrenceIndex(after, rename.to, 0);
@@ -94,14 +96,15 @@ const PlayerSettings& Player::load(const Profile& profile) {
     return loaded_;
 }
 
-DefinitionNames Player::reloadDefinitions(const Profile& profile, const DefinitionRename& rename) {
+DefinitionNames Player::reloadDefinitions(const Profile& profile, const DefinitionRename& rename,
+                                          const DefinitionRemoval& removal) {
     DefinitionNames before = std::move(loaded_.names);
     loaded_.names = loadDefinitions(profile, g_);
     auto keep = [&](TAssignment& a, const std::vector<std::string>& was,
                     const std::vector<std::string>& now, DefinitionKind kind) {
         // An index past the table stays as it is, to be saved as it was read.
         if (a.ControllerID >= was.size()) return;
-        const int index = keptIndex(was, a.ControllerID, now, kind, rename);
+        const int index = keptIndex(was, a.ControllerID, now, kind, rename, removal);
         a.ControllerID = index < 0 ? kNoDefinition : static_cast<uint8_t>(index);
     };
     for (ExtraAxis& axis : g_.Extra.Axes)
@@ -110,6 +113,27 @@ DefinitionNames Player::reloadDefinitions(const Profile& profile, const Definiti
         for (TAssignment& a : *table)
             keep(a, before.buttons, loaded_.names.buttons, DefinitionKind::Button);
     return before;
+}
+
+std::vector<JoyInput> Player::inputsUsing(DefinitionKind kind, int index,
+                                          const std::array<int, 4>& listIndex) const {
+    std::vector<JoyInput> out;
+    if (index < 0) return out;
+    const bool sliders = kind == DefinitionKind::Slider;
+    for (size_t i = 0; i < kDesignInputs.size(); ++i)
+        if (isAxis(kDesignInputs[i]) == sliders && listIndex[i] == index)
+            out.push_back(designJoyInput(kDesignInputs[i]));
+    const auto uses = [&](const TAssignment& a) { return a.ControllerID == index; };
+    if (sliders) {
+        for (size_t i = 0; i < g_.Extra.Axes.size(); ++i)
+            if (uses(g_.Extra.Axes[i].A)) out.push_back(axisInput(kFirstExtraAxis + int(i)));
+        return out;
+    }
+    for (size_t i = 0; i < g_.Extra.Buttons.size(); ++i)
+        if (uses(g_.Extra.Buttons[i])) out.push_back(buttonInput(kFirstExtraButton + int(i)));
+    for (size_t i = 0; i < g_.Extra.Hats.size(); ++i)
+        if (uses(g_.Extra.Hats[i])) out.push_back({JoyInputKind::Hat, static_cast<uint16_t>(i)});
+    return out;
 }
 
 ShortMessageOutput* Player::sendTo(MessageOrigin origin) {
@@ -157,6 +181,13 @@ void Player::growForJoystick() {
     for (const JoystickInputInfo& i : inputs.inputs)
         g_.Extra.ensure(i.input);
     setExtraAxesRunning(g_, running_);
+    lastAxes_.resize(g_.Extra.Axes.size()); // here, so that a movement allocates nothing
+}
+
+std::optional<uint16_t> Player::lastAxisPosition(int axis) const {
+    const int i = axis - kFirstExtraAxis;
+    if (i < 0 || i >= static_cast<int>(lastAxes_.size())) return std::nullopt;
+    return lastAxes_[static_cast<size_t>(i)];
 }
 
 MoveResult Player::move(uint32_t lParam) {
@@ -169,6 +200,9 @@ ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
 }
 
 void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
+    for (const AxisPosition& m : moved)
+        if (const int i = m.axis - kFirstExtraAxis; i >= 0 && i < int(lastAxes_.size()))
+            lastAxes_[static_cast<size_t>(i)] = m.position;
     translateExtraAxes(g_, sendTo(MessageOrigin::Stick), moved, shown);
 }
 

@@ -33,12 +33,19 @@ struct DefinitionRename {
     std::string to;
 };
 
+// A definition taken out of [Controllers]: its kind and its index in its table before. Whatever
+// showed it is left without a definition, as a profile naming one that is not there leaves it.
+struct DefinitionRemoval {
+    DefinitionKind kind = DefinitionKind::None;
+    int index = -1;
+};
+
 // Where entry `index` of `before` is in `after`: the entry of the same name (the same occurrence
-// when names repeat, else the last of that name), or the renamed one; -1 when it is gone or
-// `index` is outside `before`.
+// when names repeat, the removed entry not counted, else the last of that name), or the renamed
+// one; -1 when it is gone, removed, or `index` is outside `before`.
 int keptIndex(const std::vector<std::string>& before, int index,
               const std::vector<std::string>& after, DefinitionKind kind,
-              const DefinitionRename& rename);
+              const DefinitionRename& rename, const DefinitionRemoval& removal = {});
 
 // The joystick messages by kind: the one place that tells them apart. The window implements it
 // with its message methods; the player's own implementation plays without showing.
@@ -74,7 +81,13 @@ public:
     const PlayerSettings& load(const Profile& profile);
     // The definitions read again ([Controllers] only); the further inputs keep theirs by name
     // (keptIndex). Returns the names before.
-    DefinitionNames reloadDefinitions(const Profile& profile, const DefinitionRename& rename = {});
+    DefinitionNames reloadDefinitions(const Profile& profile, const DefinitionRename& rename = {},
+                                      const DefinitionRemoval& removal = {});
+    // The inputs whose assignment takes entry `index` of the kind's table: the four by their
+    // lists' selections (`listIndex`, as selectDefinitions takes them), every further input by
+    // its ControllerID.
+    std::vector<JoyInput> inputsUsing(DefinitionKind kind, int index,
+                                      const std::array<int, 4>& listIndex) const;
     // The definition names in table order, as loaded last.
     const DefinitionNames& names() const { return loaded_.names; }
     const DeviceSettings& devices() const { return loaded_.devices; }
@@ -126,6 +139,8 @@ public:
 
     // The last movement while capture ran, for the plot's live mark.
     std::optional<uint32_t> lastMove() const { return lastMove_; }
+    // The last position of a further axis (the joystick's number), likewise.
+    std::optional<uint16_t> lastAxisPosition(int axis) const;
 
     // Playing without a face (the player as its own receiver).
     void MMJoy1Move(JoyMessage& message) override;
@@ -160,4 +175,5 @@ private:
     JoystickWatch::Listener listener_;
     bool running_ = false;
     std::optional<uint32_t> lastMove_;
+    std::vector<std::optional<uint16_t>> lastAxes_; // by further axis, sized with the records
 };

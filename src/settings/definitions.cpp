@@ -16,9 +16,11 @@ DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
         if (parsed.kind == DefinitionKind::Slider && g.SliderCount < kTableSize) {
             g.Sliders[g.SliderCount++] = parsed.def;
             names.sliders.push_back(parsed.name);
+            names.sliderKeys.push_back(k);
         } else if (parsed.kind == DefinitionKind::Button && g.ButtonCount < kTableSize) {
             g.Buttons[g.ButtonCount++] = parsed.def;
             names.buttons.push_back(parsed.name);
+            names.buttonKeys.push_back(k);
         }
     }
     return names;

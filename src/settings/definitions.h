@@ -11,6 +11,9 @@
 struct DefinitionNames {
     std::vector<std::string> sliders; // in table order, for XControllers and YControllers
     std::vector<std::string> buttons; // in table order, for b1Controllers and b2Controllers
+    // The [Controllers] key each entry was read from, in the same order.
+    std::vector<int> sliderKeys;
+    std::vector<int> buttonKeys;
 };
 
 // Keys "1" to "127" of [Controllers], in order: fills Sliders/Buttons and their counts.

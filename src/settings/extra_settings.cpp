@@ -5,12 +5,6 @@
 
 namespace {
 
-// Beyond these numbers a section is not taken for an input, so a stray name cannot make the
-// tables huge.
-constexpr int kMaxAxes = 64;
-constexpr int kMaxButtons = 256;
-constexpr int kMaxHats = 16;
-
 constexpr const char* kDirections[] = {"Up", "Right", "Down", "Left"};
 
 char lower(char c) {
@@ -71,17 +65,19 @@ std::optional<JoyInput> extraInputOfSection(std::string_view section) {
     std::string_view rest;
     if (startsWithNoCase(section, "Axis")) {
         const std::optional<int> n = takeNumber(section.substr(4), rest);
-        if (!n || !rest.empty() || *n <= kFirstExtraAxis || *n > kMaxAxes) return std::nullopt;
+        if (!n || !rest.empty() || *n <= kFirstExtraAxis || *n > kMaxExtraAxisNumber)
+            return std::nullopt;
         return axisInput(*n - 1);
     }
     if (startsWithNoCase(section, "Button")) {
         const std::optional<int> n = takeNumber(section.substr(6), rest);
-        if (!n || !rest.empty() || *n <= kFirstExtraButton || *n > kMaxButtons) return std::nullopt;
+        if (!n || !rest.empty() || *n <= kFirstExtraButton || *n > kMaxExtraButtonNumber)
+            return std::nullopt;
         return buttonInput(*n - 1);
     }
     if (startsWithNoCase(section, "Hat")) {
         const std::optional<int> n = takeNumber(section.substr(3), rest);
-        if (!n || *n > kMaxHats) return std::nullopt;
+        if (!n || *n > kMaxHatNumber) return std::nullopt;
         for (int d = 0; d < 4; ++d)
             if (sameNoCase(rest, kDirections[d])) return hatInput(*n - 1, HatDirection(d));
     }

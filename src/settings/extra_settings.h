@@ -17,6 +17,12 @@
 #include <string_view>
 #include <vector>
 
+// The highest numbers (from 1) a section is taken for, so that a stray name cannot make the
+// tables huge: [Axis64], [Button256], [Hat16Left].
+inline constexpr int kMaxExtraAxisNumber = 64;
+inline constexpr int kMaxExtraButtonNumber = 256;
+inline constexpr int kMaxHatNumber = 16;
+
 // "Axis3", "Button5", "Hat1Up" for the inputs beyond the main window's four.
 std::string extraInputSection(JoyInput input);
 // The input a section is for; nothing for any other section, [Button1] and [Button2] included.

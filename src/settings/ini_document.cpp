@@ -212,6 +212,24 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     return true;
 }
 
+bool IniDocument::remove(std::string_view section, std::string_view key) {
+    const size_t header = findSection(section);
+    if (header == npos) return false;
+    const std::string_view wanted = trim(key);
+    bool removed = false;
+    for (size_t i = header + 1; i < lines_.size();) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind == Kind::Section) break;
+        if (p.kind == Kind::Entry && sameName(p.name, wanted)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
 namespace {
 
 bool isNumber(std::string_view text) {

@@ -46,6 +46,11 @@ public:
     // program's own settings are; a text value is replaced whole.
     static std::string withValue(std::string_view line, std::string_view value);
 
+    // Takes out every line of the key in the section value() reads (so that it reads as absent
+    // afterwards), each with its own line ending; every other byte stays. False when there was
+    // none.
+    bool remove(std::string_view section, std::string_view key);
+
     std::string bytes() const;
 
     bool hasSection(std::string_view section) const;

@@ -394,6 +394,34 @@ std::optional<std::string> IniIndex::withValues(std::span<const Setting> setting
     return out;
 }
 
+std::optional<std::string> IniIndex::withoutKey(std::string_view section, std::string_view key) {
+    const Section* s = indexed(IniDocument::foldName(section));
+    if (!s) return std::nullopt;
+    const std::string wanted = IniDocument::foldName(key);
+    if (s->keys.count(wanted) == 0) return std::nullopt;
+    // Every line of the key, each with its ending, as [from, to) of the file; the first key wins
+    // a lookup, so a second line of it would read once the first is gone.
+    std::vector<std::pair<size_t, size_t>> cut;
+    const std::string_view body(s->body);
+    const size_t begin = s->header.end;
+    forEachLine(body, [&](size_t start, size_t end) {
+        const IniDocument::Parsed p = IniDocument::parse(body.substr(start, end - start));
+        if (p.kind == IniDocument::Kind::Entry && IniDocument::foldName(p.name) == wanted)
+            cut.emplace_back(begin + start, begin + end + eolAt(body, end).size());
+    });
+    std::string original;
+    if (!readExactly(0, size_, original)) return std::nullopt;
+    std::string out;
+    out.reserve(original.size());
+    size_t copied = 0;
+    for (const auto& [from, to] : cut) {
+        out.append(original, copied, from - copied);
+        copied = to;
+    }
+    out.append(original, copied);
+    return out;
+}
+
 std::optional<std::string> IniIndex::withLinesAppended(const std::vector<std::string>& lines) {
     std::string out;
     if (!readExactly(0, size_, out)) return std::nullopt;

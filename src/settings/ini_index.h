@@ -58,6 +58,9 @@ public:
     // stay as they are (or when a read fails: see ok()). Every setting must pass
     // IniDocument::refusal(). The file is read whole only when it changes.
     std::optional<std::string> withValues(std::span<const Setting> settings);
+    // The bytes as IniDocument::remove() leaves them; nothing when the key is not there (or when
+    // a read fails).
+    std::optional<std::string> withoutKey(std::string_view section, std::string_view key);
     // The bytes as IniDocument::appendLines() leaves them; nothing when a read fails.
     std::optional<std::string> withLinesAppended(const std::vector<std::string>& lines);
 

@@ -154,6 +154,14 @@ SaveResult Profile::update(const Plan& plan) {
     });
 }
 
+SaveResult Profile::removeKey(const std::string& section, const std::string& key) {
+    return modify([&](IniIndex& current) {
+        Edited edited;
+        edited.bytes = current.withoutKey(section, key);
+        return edited;
+    });
+}
+
 SaveResult Profile::addSectionIfMissing(const std::string& section,
                                         const std::vector<std::string>& lines) {
     if (lines.empty()) {

@@ -101,6 +101,11 @@ public:
     using Plan = std::function<std::vector<ProfileEntry>(const ProfileValues& current)>;
     SaveResult update(const Plan& plan);
 
+    // Takes the key out of the section (every line of it there, as IniDocument::remove() does),
+    // in one crash-safe replace under the same lock; every other byte stays. Ok without a write
+    // when the key is not there.
+    SaveResult removeKey(const std::string& section, const std::string& key);
+
     // When the file has no such section at all, appends `lines` (a section's header and
     // body) at its end; every other byte stays. Ok without a write when the section is there.
     SaveResult addSectionIfMissing(const std::string& section,

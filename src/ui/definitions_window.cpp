@@ -3,10 +3,12 @@
 
 #include "joycntrl.h"
 #include "mapping_plot.h"
+#include "plot_axis_box.h"
 #include "settings/profile.h"
 #include "settings/profile_check.h"
 #include "workshop.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -23,8 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
 
 QColor verdictColour(Verdict v) {
     switch (v) {
@@ -109,10 +109,21 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     newButton = new QPushButton(QStringLiteral("New"), this);
     newButton->setObjectName(QStringLiteral("newDefinition"));
     newButton->setToolTip(QStringLiteral("An empty line under the first free key"));
+    deleteAction = new QAction(QStringLiteral("Delete"), list);
+    deleteAction->setObjectName(QStringLiteral("deleteDefinition"));
+    deleteAction->setShortcut(QKeySequence::Delete);
+    renameAction = new QAction(QStringLiteral("Rename…"), list);
+    renameAction->setObjectName(QStringLiteral("renameDefinition"));
+    renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+    for (QAction* a : {renameAction, deleteAction}) {
+        a->setShortcutContext(Qt::WidgetShortcut); // not while typing in the editor line
+        list->addAction(a);
+    }
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    plotAxis = new QComboBox(this);
+    auto* axes = new PlotAxisBox(workshop.window().records(), this);
+    plotAxis = axes;
     plotAxis->setObjectName(QStringLiteral("plotAxis"));
-    plotAxis->addItems({QStringLiteral("Horizontal axis"), QStringLiteral("Vertical axis")});
     plot = new MappingPlot(workshop, this);
 
     auto* editor = new QHBoxLayout;
@@ -143,8 +154,13 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(saveButton, &QPushButton::clicked, this, &DefinitionsWindow::save);
     connect(newButton, &QPushButton::clicked, this, &DefinitionsWindow::newDefinition);
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::takeSelected);
-    connect(plotAxis, &QComboBox::currentIndexChanged, plot, &MappingPlot::setAxis);
+    connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::enableEdits);
+    connect(deleteAction, &QAction::triggered, this, &DefinitionsWindow::deleteSelected);
+    connect(renameAction, &QAction::triggered, this, &DefinitionsWindow::renameSelected);
+    connect(plotAxis, &QComboBox::currentIndexChanged, plot,
+            [this, axes] { plot->setAxis(axes->axis()); });
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
+    connect(&workshop, &Workshop::definitionsReloaded, axes, &PlotAxisBox::refill);
     // The verdicts tell a slider's values for the mapping in use.
     connect(&workshop, &Workshop::mappingChanged, this, [this] {
         refresh();
@@ -155,6 +171,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
 
     refresh();
     showVerdict();
+    enableEdits();
 }
 
 void DefinitionsWindow::refresh() {
@@ -187,6 +204,7 @@ void DefinitionsWindow::refresh() {
                              .arg(QString::fromStdString(workshop_.window().records().IniFileName),
                                   QString::fromStdString(checked.reason)));
     list->blockSignals(false);
+    enableEdits();
 }
 
 void DefinitionsWindow::takeSelected() {
@@ -237,7 +255,9 @@ void DefinitionsWindow::showVerdict() {
     if (text.trimmed().isEmpty()) {
         showOnPlot(nullptr);
         verdict->setText(QStringLiteral("Write a definition, e.g. SLIDER Modulation B 0 T 127 "
-                                        "176 1 L, and press Enter to save it."));
+                                        "176 1 L, and press Enter to save it. A definition of "
+                                        "the list is renamed with F2 and deleted with Delete "
+                                        "(or from its context menu)."));
         verdict->setStyleSheet(QString());
         saveButton->setEnabled(false);
         return;
@@ -261,6 +281,11 @@ QString DefinitionsWindow::valueOfKey(int number) const {
     return QString::fromUtf8(buffer);
 }
 
+void DefinitionsWindow::showError(const QString& text) {
+    verdict->setText(text);
+    verdict->setStyleSheet(QStringLiteral("color: %1").arg(verdictColour(Verdict::Error).name()));
+}
+
 bool DefinitionsWindow::save() {
     showVerdict();
     const std::string text = line->text().trimmed().toStdString();
@@ -273,11 +298,9 @@ bool DefinitionsWindow::save() {
     Profile profile(workshop_.window().records().IniFileName);
     const SaveResult saved = profile.writeValues({{"Controllers", std::to_string(number), text}});
     if (!saved.ok) {
-        verdict->setText(
+        showError(
             QStringLiteral("Not saved to %1: %2")
                 .arg(QString::fromStdString(saved.path), QString::fromStdString(saved.reason)));
-        verdict->setStyleSheet(
-            QStringLiteral("color: %1").arg(verdictColour(Verdict::Error).name()));
         return false;
     }
     DefinitionRename rename;

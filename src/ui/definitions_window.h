@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The definitions window: every key of [Controllers] with its verdict, an editor line with a
 // live verdict that saves into the profile, and the mapping plot of an axis (of the line being
-// typed while it is a slider).
+// typed while it is a slider). A definition of the list is deleted (Delete) or renamed (F2) from
+// its context menu.
 #pragma once
 
 #include "core/definition_check.h"
+#include "player/player.h"
 
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,11 +25,21 @@ class DefinitionsWindow : public QWidget {
 public:
     explicit DefinitionsWindow(Workshop& workshop);
 
+    // The list's columns; the key column's UserRole holds the key's number (0 for a key that
+    // Korvane does not read).
+    enum Column { KeyColumn, VerdictColumn, LineColumn, MeaningColumn };
+
     // Reads the profile's [Controllers] again into the list.
     void refresh();
     // Saves the editor line under the editor's key; false (and nothing written) when the line
     // has an error or the profile could not be written. The verdict label says why.
     bool save();
+    // Takes the selected key out of [Controllers], asking first when an input uses its
+    // definition; those inputs are left without one. False when nothing was deleted.
+    bool deleteSelected();
+    // Asks for a new name for the selected definition and saves its line under it; every list
+    // follows. False when nothing was saved.
+    bool renameSelected();
 
     QTreeWidget* list;
     QSpinBox* key;
@@ -34,6 +47,8 @@ public:
     QLabel* verdict;
     QPushButton* saveButton;
     QPushButton* newButton;
+    QAction* deleteAction; // "Delete" (Delete) in the list's context menu
+    QAction* renameAction; // "Rename…" (F2)
     QComboBox* plotAxis;
     QLabel* plotSubject; // whose mapping the plot draws
     MappingPlot* plot;
@@ -48,6 +63,10 @@ private:
     void takeSelected();
     void newDefinition();
     QString valueOfKey(int number) const;
+    void showError(const QString& text);
+    // The table entry read from key `number`; kind None for a key that gives no definition.
+    DefinitionRemoval tableEntryOfKey(int number) const;
+    void enableEdits();
 
     Workshop& workshop_;
 };

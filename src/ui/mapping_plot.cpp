@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mapping_plot.h"
 
+#include "core/extra_inputs.h"
 #include "joycntrl.h"
 #include "workshop.h"
 
@@ -20,7 +21,7 @@ constexpr int kBottomLabels = 18;
 constexpr int kRightMargin = 24; // room for the half of "65535" that lies past the plot
 
 AxisKind kindOf(int axis) {
-    return axis == 0 ? AxisKind::Horizontal : AxisKind::Vertical;
+    return axis == 0 ? AxisKind::Horizontal : axis == 1 ? AxisKind::Vertical : kExtraAxisKind;
 }
 
 } // namespace
@@ -36,12 +37,18 @@ MappingPlot::MappingPlot(Workshop& workshop, QWidget* parent)
 }
 
 void MappingPlot::setAxis(int axis) {
-    axis_ = axis == 1 ? 1 : 0;
+    axis_ = axis < 0 ? 0 : axis;
     update();
 }
 
 TAssignment MappingPlot::assignment() const {
-    const KorvaneGlobals& g = workshop_.window().records();
+    KorvaneGlobals& g = workshop_.window().records();
+    if (axis_ >= kFirstExtraAxis) {
+        const ExtraAxis* axis = g.Extra.axis(axis_);
+        TAssignment a = axis ? axis->A : extraAssignmentDefaults();
+        selectDefinition(g.Sliders, g.SliderCount, a.ControllerID, a.Def);
+        return a;
+    }
     TAssignment a = axis_ == 0 ? g.AxisX : g.AxisY;
     selectDefinition(g.Sliders, g.SliderCount, workshop_.sliderList(axis_)->currentIndex(), a.Def);
     return a;
@@ -78,9 +85,15 @@ std::vector<PlotSample> MappingPlot::samples(AxisMapping mapping) const {
 }
 
 std::optional<PlotSample> MappingPlot::liveSample() const {
-    const std::optional<uint32_t> move = workshop_.lastMove();
-    if (!workshop_.window().Running() || !move) return std::nullopt;
-    const auto p = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
+    if (!workshop_.window().Running()) return std::nullopt;
+    std::optional<uint16_t> at;
+    if (axis_ >= kFirstExtraAxis) {
+        at = workshop_.window().player().lastAxisPosition(axis_);
+    } else if (const std::optional<uint32_t> move = workshop_.lastMove()) {
+        at = static_cast<uint16_t>(axis_ == 0 ? (*move & 0xFFFF) : (*move >> 16));
+    }
+    if (!at) return std::nullopt;
+    const uint16_t p = *at;
     return PlotSample{p, axisValue(drawnAssignment(), p, kindOf(axis_), mappingInUse())};
 }
 

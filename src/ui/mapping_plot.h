@@ -24,12 +24,13 @@ class MappingPlot : public QWidget {
 public:
     explicit MappingPlot(Workshop& workshop, QWidget* parent = nullptr);
 
-    // 0 the horizontal axis, 1 the vertical one.
+    // The joystick's axis number: 0 the horizontal axis, 1 the vertical one, from 2 the further
+    // axes of More inputs, each with its own record.
     void setAxis(int axis);
     int axis() const { return axis_; }
 
     // The axis as the next movement event would find it: its settings, with the definition
-    // selected in its list.
+    // selected in its list (a further axis: the one its ControllerID names).
     TAssignment assignment() const;
     // A slider definition drawn in place of the selected one (the line being typed in the
     // definitions window), on the axis's own settings; none draws the selected one again.

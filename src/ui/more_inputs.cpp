@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "more_inputs.h"
 
+#include "add_input_bar.h"
 #include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
 #include "ui/widgets/wheel_guard.h"
@@ -18,6 +19,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -81,6 +85,8 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
     headline_ = new QLabel(this);
     headline_->setObjectName(QStringLiteral("moreInputsHeadline"));
     headline_->setWordWrap(true);
+    // Room for its sentences in a window that has no rows to widen it.
+    headline_->setMinimumWidth(headline_->fontMetrics().averageCharWidth() * 48);
     fine_ = new QCheckBox(QStringLiteral("Fine mapping (every value of a slider's range)"), this);
     fine_->setObjectName(QStringLiteral("fineMapping"));
     fine_->setToolTip(QStringLiteral("For every axis, the main window's two included. Off: the "
@@ -96,6 +102,9 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addStretch(1);
+    add_ = new AddInputBar(this);
+    layout->addWidget(add_);
+    connect(add_, &AddInputBar::added, this, &MoreInputsWindow::addInput);
 
     refresh_->setSingleShot(true);
     refresh_->setInterval(kRefreshMs);
@@ -125,8 +134,37 @@ void MoreInputsWindow::hideEvent(QHideEvent* e) {
 
 void MoreInputsWindow::refreshInputs() {
     JoystickInputs now = joystickInputs();
-    if (built_ && sameJoystick(now, shownInputs_) && now.present) return;
+    if (built_ && sameJoystick(now, shownInputs_)) {
+        if (now.present) return;
+        // Without a joystick the rows are built again only when another input is to be listed,
+        // so that a list the user has open stays.
+        const std::vector<JoystickInputInfo> listed = inputsWithoutPad();
+        bool same = listed.size() == rows_.size();
+        for (size_t i = 0; same && i < listed.size(); ++i)
+            same = listed[i].input == rows_[i].input;
+        if (same) return;
+    }
     build(now);
+}
+
+std::vector<JoystickInputInfo> MoreInputsWindow::inputsWithoutPad() {
+    for (const JoystickInputInfo& i : savedInputs(workshop_.window().records()))
+        if (std::find(listed_.begin(), listed_.end(), i.input) == listed_.end())
+            listed_.push_back(i.input);
+    std::sort(listed_.begin(), listed_.end(), [](JoyInput a, JoyInput b) {
+        return std::pair(a.kind, a.number) < std::pair(b.kind, b.number);
+    });
+    std::vector<JoystickInputInfo> out;
+    for (const JoyInput& input : listed_)
+        out.push_back({input, genericInputName(input)});
+    return out;
+}
+
+void MoreInputsWindow::addInput(JoyInput input) {
+    if (shownInputs_.present || isDesignInput(input)) return;
+    if (std::find(listed_.begin(), listed_.end(), input) == listed_.end()) listed_.push_back(input);
+    build(shownInputs_);
+    if (Row* r = row(input)) r->definition->setFocus();
 }
 
 TAssignment* MoreInputsWindow::record(JoyInput input) {
@@ -162,14 +200,17 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
                      count(inputs.axes, "axis", "axes"), count(inputs.buttons, "button", "buttons"),
                      count(inputs.hats, "hat", "hats")));
     } else {
-        shown = savedInputs(workshop_.window().records());
+        shown = inputsWithoutPad();
         headline_->setText(
             shown.empty()
                 ? QStringLiteral("No joystick is connected. Plug one in: its further axes, "
-                                 "buttons and hat directions are listed here.")
+                                 "buttons and hat directions are listed here. Or add an input "
+                                 "below to set it up now.")
                 : QStringLiteral("No joystick is connected. These are the further inputs the "
-                                 "profile has settings for."));
+                                 "profile has settings for and those added below."));
     }
+    add_->setVisible(!inputs.present);
+    if (inputs.present) listed_.clear(); // the joystick lists its own
 
     // Records for every input listed: growing them now, between events, is safe; while running,
     // a new axis record takes the stop state of the others.

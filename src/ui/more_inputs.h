@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+class AddInputBar;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -62,6 +63,10 @@ public:
     void refreshInputs();
     // Shows at once what the rows were given (otherwise done at screen rate).
     void flushValues();
+    // While no joystick is there: a row for the input (a record now; its section on save once
+    // it is not as a new one), kept with the others listed until a joystick comes.
+    void addInput(JoyInput input);
+    AddInputBar* addBar() const { return add_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -69,6 +74,9 @@ protected:
 
 private:
     void build(const JoystickInputs& inputs);
+    // What is listed while no joystick is there: every input the profile or the user set, and
+    // every one added, in the joystick's order; an input once listed stays.
+    std::vector<JoystickInputInfo> inputsWithoutPad();
     // The cells every row has: name, value (`value` at first, at least `valueWidth` wide),
     // definition and channel.
     Row newRow(QWidget* box, const JoystickInputInfo& info, const QString& value, int valueWidth);
@@ -89,6 +97,8 @@ private:
     // Row index by the joystick's numbers, -1 for none.
     std::vector<int> axisRow_, buttonRow_, hatRow_;
     JoystickInputs shownInputs_;
+    AddInputBar* add_ = nullptr;
+    std::vector<JoyInput> listed_; // without a joystick
     bool built_ = false;
     QTimer* refresh_ = nullptr; // the live values, at screen rate
     QTimer* watch_ = nullptr;   // another joystick plugged in

@@ -105,8 +105,8 @@ namespace {
 
 void refill(QComboBox* list, const std::vector<std::string>& before,
             const std::vector<std::string>& names, DefinitionKind kind,
-            const DefinitionRename& rename) {
-    const int index = keptIndex(before, list->currentIndex(), names, kind, rename);
+            const DefinitionRename& rename, const DefinitionRemoval& removal) {
+    const int index = keptIndex(before, list->currentIndex(), names, kind, rename, removal);
     list->clear();
     for (const std::string& n : names)
         list->addItem(QString::fromStdString(n));
@@ -116,16 +116,16 @@ void refill(QComboBox* list, const std::vector<std::string>& before,
 
 } // namespace
 
-void Workshop::reloadDefinitions(const DefinitionRename& rename) {
+void Workshop::reloadDefinitions(const DefinitionRename& rename, const DefinitionRemoval& removal) {
     TJoyCntrl& w = window_;
     Player& player = w.player();
     const DefinitionNames before =
-        player.reloadDefinitions(Profile(w.records().IniFileName), rename);
+        player.reloadDefinitions(Profile(w.records().IniFileName), rename, removal);
     const DefinitionNames& names = player.names();
-    refill(w.XControllers, before.sliders, names.sliders, DefinitionKind::Slider, rename);
-    refill(w.YControllers, before.sliders, names.sliders, DefinitionKind::Slider, rename);
-    refill(w.b1Controllers, before.buttons, names.buttons, DefinitionKind::Button, rename);
-    refill(w.b2Controllers, before.buttons, names.buttons, DefinitionKind::Button, rename);
+    for (QComboBox* list : {w.XControllers, w.YControllers})
+        refill(list, before.sliders, names.sliders, DefinitionKind::Slider, rename, removal);
+    for (QComboBox* list : {w.b1Controllers, w.b2Controllers})
+        refill(list, before.buttons, names.buttons, DefinitionKind::Button, rename, removal);
     if (w.Running()) player.selectDefinitions(w.listSelections());
     emit definitionsReloaded();
 }

@@ -43,8 +43,10 @@ public:
 
     // Reads [Controllers] again into the tables and fills the four lists, each keeping its
     // selection by name, and so do the further inputs. While running, they all take their
-    // definitions at once, as a pick does.
-    void reloadDefinitions(const DefinitionRename& rename = {});
+    // definitions at once, as a pick does. Whatever showed a removed definition is left without
+    // one.
+    void reloadDefinitions(const DefinitionRename& rename = {},
+                           const DefinitionRemoval& removal = {});
 
     // The monitor's tap in front of the output while the monitor is open; nullptr otherwise.
     MonitorTap* tap() const;

@@ -35,6 +35,9 @@ TEST_F(Definitions, KeysOneTo127InOrderWithGaps) {
                                    "10=BUTTON\r\n");
     EXPECT_EQ(n.sliders, (Names{"First", "Middle", "Last"}));
     EXPECT_EQ(n.buttons, (Names{"Hold", ""}));
+    // The key each was read from, for the definitions window to find it in its table.
+    EXPECT_EQ(n.sliderKeys, (std::vector<int>{1, 9, 127}));
+    EXPECT_EQ(n.buttonKeys, (std::vector<int>{5, 10}));
     ASSERT_EQ(g->SliderCount, 3);
     ASSERT_EQ(g->ButtonCount, 2);
     EXPECT_EQ(g->Sliders[0].Msg[1], 1);

@@ -195,4 +195,52 @@ TEST(IniDocument, BytesRoundTripUnchanged) {
         EXPECT_EQ(IniDocument(f).bytes(), f);
 }
 
+// Taking a key out removes its lines and nothing else: the bytes around them stay as they were.
+struct RemoveCase {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    std::string after; // the same as before: nothing to remove
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class IniRemove : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(IniRemove, TakesOutOnlyTheKeysLines) {
+    const RemoveCase& c = GetParam();
+    IniDocument doc(c.before);
+    EXPECT_EQ(doc.remove(c.section, c.key), c.after != c.before);
+    EXPECT_EQ(doc.bytes(), c.after);
+    EXPECT_EQ(IniDocument(doc.bytes()).value(c.section, c.key), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRemove,
+    ::testing::Values(
+        RemoveCase{"comments, blank lines and order stay",
+                   "; mine\r\n[C]\r\n1=SLIDER A 176 1 L ; wheel\r\n; the bend\r\n\r\n"
+                   "2=SLIDER B 224 L H\r\n[S]\r\nk=1\r\n",
+                   "C", "1",
+                   "; mine\r\n[C]\r\n; the bend\r\n\r\n2=SLIDER B 224 L H\r\n[S]\r\nk=1\r\n"},
+        RemoveCase{"last line without an ending", "[C]\n1=a\n2=b", "C", "2", "[C]\n1=a\n"},
+        RemoveCase{"the line before a last one without an ending", "[C]\n1=a\n2=b", "C", "1",
+                   "[C]\n2=b"},
+        RemoveCase{"a key written twice goes twice", "[C]\n1=a\n; x\n 1 = b\n2=c\n", "C", "1",
+                   "[C]\n; x\n2=c\n"},
+        RemoveCase{"the same key in another section stays", "[S]\n1=s\n[C]\n1=a\n[T]\n1=t\n", "c",
+                   "1", "[S]\n1=s\n[C]\n[T]\n1=t\n"},
+        RemoveCase{"only the first of two sections is read", "[C]\n1=a\n[C]\n1=b\n", "C", "1",
+                   "[C]\n[C]\n1=b\n"},
+        RemoveCase{"a commented key is not the key", "[C]\n;1=a\n2=b\n", "C", "1",
+                   "[C]\n;1=a\n2=b\n"},
+        RemoveCase{"absent section", "[S]\n1=a\n", "C", "1", "[S]\n1=a\n"},
+        RemoveCase{"a key without equals", "[C]\n1\n2=b\n", "C", "1", "[C]\n2=b\n"},
+        RemoveCase{"CR alone, BOM kept", "\xEF\xBB\xBF[C]\r1=a\r2=b\r", "C", "2",
+                   "\xEF\xBB\xBF[C]\r1=a\r"},
+        RemoveCase{"empty file", "", "C", "1", ""}));
+
 } // namespace

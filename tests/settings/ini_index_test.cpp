@@ -136,6 +136,27 @@ TEST(IniIndex, EditsAsTheDocumentEdits) {
     }
 }
 
+TEST(IniIndex, RemovesAsTheDocumentRemoves) {
+    const std::vector<std::pair<std::string, std::string>> removals = {
+        {"Controllers", "1"}, {"Settings", " period "},
+        {"Settings", "Key"},  {"Notes", "x"},
+        {"Open", "1"},        {"Set", "Key"}};
+    std::mt19937 random(14);
+    for (int trial = 0; trial < 5000; ++trial) {
+        const std::string bytes = randomFile(random, trial % 200 == 0);
+        const auto& [section, key] = removals[random() % removals.size()];
+        IniDocument doc(bytes);
+        const bool removed = doc.remove(section, key);
+        IniIndex index(bytes.size(), dribbling(bytes, random));
+        const std::optional<std::string> edited = index.withoutKey(section, key);
+        ASSERT_TRUE(index.ok());
+        ASSERT_EQ(edited.has_value(), removed) << "[" << section << "] " << key << " in:\n"
+                                               << bytes;
+        ASSERT_EQ(edited.value_or(bytes), doc.bytes()) << "[" << section << "] " << key << " in:\n"
+                                                       << bytes;
+    }
+}
+
 TEST(IniIndex, AppendsAsTheDocumentAppends) {
     std::mt19937 random(13);
     for (int trial = 0; trial < 3000; ++trial) {

@@ -230,4 +230,28 @@ TEST_F(FailedSave, WhenThePathIsADirectoryOrUnderAFile) {
     expectFailedAndUnchanged(r, underFile);
 }
 
+// A definition taken out through the file: the lock, the replace, and every other byte as it was.
+TEST(RemoveKey, TakesOutTheKeyAndKeepsTheRest) {
+    TempDir dir;
+    const std::string path = dir.file("korvane.ini");
+    const std::string before = kHandWritten;
+    writeBytes(path, before);
+    Profile profile(path);
+    ASSERT_TRUE(profile.value("Controllers", "1"));
+    const SaveResult r = profile.removeKey("Controllers", "1");
+    EXPECT_TRUE(r.ok) << r.reason;
+    const std::string line = "1=SLIDER Mod B 0 T 127 176 1 L ; wheel\r\n";
+    std::string expected = before;
+    expected.erase(expected.find(line), line.size());
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(profile.value("Controllers", "1"), std::nullopt) << "read again after the change";
+
+    // Nothing to take out: no write at all, and no file made where there was none.
+    EXPECT_TRUE(profile.removeKey("Controllers", "1").ok);
+    EXPECT_EQ(readBytes(path), expected);
+    const std::string absent = dir.file("none.ini");
+    EXPECT_TRUE(Profile(absent).removeKey("Controllers", "1").ok);
+    EXPECT_NE(::access(absent.c_str(), F_OK), 0);
+}
+
 } // namespace

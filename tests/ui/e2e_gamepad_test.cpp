@@ -3,10 +3,14 @@
 // fine mapping, the More inputs window's picks, their sections saved and loaded, unplug and stop.
 #include "joycntrl_fixture.h"
 
+#include "core/extra_inputs.h"
+#include "core/translation.h"
 #include "devices/joystick/joystick_service.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
+#include "ui/definitions_window.h"
+#include "ui/mapping_plot.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/workshop.h"
@@ -17,6 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -197,6 +202,34 @@ TEST_F(E2eGamepadTest, EveryFurtherInputReachesMidiWithItsDefinitionAndChannel) 
     // The main window's four stay as they were.
     button(1, true);
     EXPECT_EQ(sent(), (Messages{{0x90, 60, 100}}));
+}
+
+// The plot offers every further axis of the pad under its More inputs name, and marks where its
+// stick is while it plays.
+TEST_F(E2eGamepadTest, ThePlotOfAFurtherAxisMarksWhereItsStickIs) {
+    openOn(padDefinitions() + mainSettings() + everyInputSections());
+    MoreInputsWindow& more = openMoreInputs();
+    startPlaying();
+    window_->workshop()->showDefinitions();
+    DefinitionsWindow& d = *window_->workshop()->definitionsWindow();
+    d.line->clear(); // the axis's own definition
+    ASSERT_EQ(d.plotAxis->count(), 6) << "the two of the main window and the pad's four further";
+    for (int a = 2; a <= 5; ++a) {
+        const int item = d.plotAxis->findData(a);
+        ASSERT_GE(item, 0) << "axis " << a;
+        EXPECT_EQ(d.plotAxis->itemText(item), more.row(axisInput(a))->name->text());
+    }
+    d.plotAxis->setCurrentIndex(d.plotAxis->findData(3));
+    ASSERT_EQ(d.plot->axis(), 3);
+    EXPECT_FALSE(d.plot->liveSample()) << "the stick has not moved yet";
+    axis(3, 32767);
+    const std::optional<PlotSample> live = d.plot->liveSample();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->position, 65535);
+    EXPECT_EQ(live->value, axisValue(d.plot->drawnAssignment(), 65535, kExtraAxisKind,
+                                     window_->records().Mapping));
+    EXPECT_EQ(sent(), (Messages{{0xB3, 21, uint8_t(live->value)}}))
+        << "what the plot marks is sent";
 }
 
 TEST_F(E2eGamepadTest, FineMappingReachesEverySevenBitValueOnASlowSweep) {

@@ -162,8 +162,13 @@ TEST(HelpFile, DescribesWhatTheProgramDoes) {
          {QStringLiteral("A slider always sends from 0 upward")}},
         // The axis settings by the names the windows give them.
         {"more-inputs",
-         {QStringLiteral("Reverse, Center, Range and Pause")},
+         {QStringLiteral("Reverse, Center, Range and Pause"),
+          QStringLiteral("Add an input at the bottom")},
          {QStringLiteral("Centre")}},
+        {"workshop",
+         {QStringLiteral("Rename… (also F2) and Delete"),
+          QStringLiteral("every one up to the highest that the joystick in use has")},
+         {}},
     };
     for (const auto& row : rows) {
         const QString text = topic(QString::fromLatin1(row.anchor));

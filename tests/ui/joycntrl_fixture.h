@@ -4,6 +4,7 @@
 #include "core/records.h"
 #include "ui/joycntrl.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,8 @@ public:
         timer_.start();
     }
     std::vector<ShownBox> boxes;
+    // The button a box that has it is answered with; any other box is accepted, as OK is.
+    QMessageBox::StandardButton reply = QMessageBox::NoButton;
 
 private:
     void dismiss() {
@@ -55,7 +58,10 @@ private:
         boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
                          static_cast<int>(box->buttons().size()), box->parentWidget(),
                          box->informativeText()});
-        box->accept();
+        if (QAbstractButton* b = reply != QMessageBox::NoButton ? box->button(reply) : nullptr)
+            b->click();
+        else
+            box->accept();
     }
     TJoyCntrl* window_;
     QTimer timer_;
