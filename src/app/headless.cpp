@@ -139,6 +139,11 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
             break;
         }
     });
+    // What the window shows in More inputs and the monitor.
+    player.setTransposeListener([&](int semitones) {
+        log.line("notes transposed %+d semitones%s", semitones,
+                 semitones == 0 ? " (back to as written)" : "");
+    });
     if (player.capture()) {
         player.applyStops(xPaused, yPaused);
         log.line("joystick \"%s\"; playing", player.joystick().name().c_str());

@@ -110,6 +110,10 @@ PadEvent padMove(KorvaneGlobals& g, ExtraAxis& axis, uint16_t position, uint32_t
     return PadEvent::Strike;
 }
 
+void releasePad(ExtraAxis& axis, ShortMessageOutput& out) {
+    if (axis.PadNow.Down) sendRelease(axis, out);
+}
+
 void releasePads(KorvaneGlobals& g, ShortMessageOutput& out) {
     for (ExtraAxis& axis : g.Extra.Axes)
         if (axis.Pad.Enabled && axis.PadNow.Down) sendRelease(axis, out);

@@ -42,5 +42,7 @@ enum class PadEvent : uint8_t { None, Strike, Release };
 PadEvent padMove(KorvaneGlobals& g, ExtraAxis& axis, uint16_t position, uint32_t time,
                  ShortMessageOutput& out);
 
+// Lets go of one pad if it is struck (its setting changing under it).
+void releasePad(ExtraAxis& axis, ShortMessageOutput& out);
 // Lets go of every struck pad (capture stopping): nothing is left sounding.
 void releasePads(KorvaneGlobals& g, ShortMessageOutput& out);
