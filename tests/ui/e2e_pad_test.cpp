@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
@@ -216,4 +217,43 @@ TEST_F(E2ePadTest, TransposedNotesEndAsTheyBeganAcrossShiftsStopAndPanic) {
     window_->PanicClick();
     EXPECT_EQ(window_->player().transposition(), 0);
     EXPECT_EQ(more.transpositionText(), QStringLiteral("Transposition: 0 semitones"));
+}
+
+TEST_F(E2ePadTest, MoreInputsSwitchesAnAxisToAPadAndOffersTheTransposingCodes) {
+    startOn(profileText(QString()));
+    MoreInputsWindow& more = openMoreInputs();
+    MoreInputsWindow::Row& trigger3 = *more.row(axisInput(2));
+    ASSERT_FALSE(trigger3.pad->isChecked());
+    EXPECT_EQ(trigger3.definition->currentText(), QStringLiteral("Mod"));
+    EXPECT_FALSE(trigger3.padOn->isEnabled());
+
+    // A pad plays button definitions: the list holds them, none picked yet.
+    trigger3.pad->setFocus();
+    QTest::keyClick(trigger3.pad, Qt::Key_Space);
+    EXPECT_TRUE(trigger3.padOn->isEnabled());
+    EXPECT_EQ(trigger3.definition->currentText(), QStringLiteral("(none)"));
+    EXPECT_EQ(trigger3.definition->itemText(1), QStringLiteral("Note"));
+    trigger(100);
+    EXPECT_EQ(sent(), Messages{}) << "no definition yet";
+    trigger(0);
+    trigger3.definition->setFocus();
+    QTest::keyClick(trigger3.definition, Qt::Key_Down); // Note
+    trigger3.padOn->setValue(60);
+    trigger(50);
+    EXPECT_EQ(sent(), Messages{}) << "short of the strike point";
+    trigger(100);
+    EXPECT_EQ(sent().size(), 1u);
+
+    // The profile's codes show by name; a button picked for one transposes.
+    EXPECT_EQ(more.row(buttonInput(12))->definition->currentText(), QStringLiteral("Octave down"));
+    EXPECT_EQ(more.row(buttonInput(13))->definition->currentText(), QStringLiteral("Octave up"));
+    MoreInputsWindow::Row& b5 = *more.row(buttonInput(4));
+    b5.definition->setFocus();
+    QTest::keyClicks(b5.definition, QStringLiteral("Semitone up"));
+    ASSERT_EQ(b5.definition->currentText(), QStringLiteral("Semitone up"));
+    button(4, true);
+    button(4, false);
+    EXPECT_EQ(window_->player().transposition(), 1);
+    EXPECT_EQ(more.transpositionText(), QStringLiteral("Transposition: +1 semitone"));
+    EXPECT_EQ(sent(), Messages{});
 }
