@@ -88,5 +88,5 @@ void PadCurvePlot::setCurve(PadCurve curve) {
 void PadCurvePlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    drawPadCurves(p, QRectF(rect()).adjusted(40, 10, -10, -32), curve_);
+    drawPadCurves(p, QRectF(rect()).adjusted(40, 10, -26, -32), curve_);
 }
