@@ -141,8 +141,11 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
     });
     // What the window shows in More inputs and the monitor.
     player.setTransposeListener([&](int semitones) {
-        log.line("notes transposed %+d semitones%s", semitones,
-                 semitones == 0 ? " (back to as written)" : "");
+        if (semitones == 0)
+            log.line("notes no longer transposed");
+        else
+            log.line("notes transposed %+d semitone%s", semitones,
+                     semitones == 1 || semitones == -1 ? "" : "s");
     });
     if (player.capture()) {
         player.applyStops(xPaused, yPaused);

@@ -139,11 +139,12 @@ bool Player::capture() {
     return running_;
 }
 
-void Player::release() {
-    if (ShortMessageOutput* out = sendTo(MessageOrigin::Stick)) releasePads(g_, *out);
+void Player::release(bool playingOn) {
+    if (!playingOn)
+        if (ShortMessageOutput* out = sendTo(MessageOrigin::Stick)) releasePads(g_, *out);
     running_ = false;
     joystick_.stop();
-    resetTransposition();
+    if (!playingOn) resetTransposition();
 }
 
 void Player::resetTransposition() {

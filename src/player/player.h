@@ -104,9 +104,9 @@ public:
     const JoystickWatch& joystick() const { return joystick_; }
     // Captures; true when captured now. Either way the joystick watch keeps trying.
     bool capture();
-    // Stops capture: struck pads let go (buttons held are let go by the joystick layer), and the
-    // transposition goes back to 0.
-    void release();
+    // Stops capture: struck pads let go and the transposition goes back to 0. With `playingOn`
+    // (capture made again at once, with a new period or resolution) both stay as they are.
+    void release(bool playingOn = false);
     bool Running() const { return running_; }
 
     // The start switch's copy: each design input's definition from its list index, and every

@@ -10,6 +10,7 @@
 #include "probe_marker.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
+#include "ui/widgets/spinedit.h"
 #include "ui/workshop.h"
 #include "virtual_gamepad.h"
 
@@ -147,6 +148,8 @@ TEST_F(E2ePadTest, AFastPullStrikesLouderThanASlowOneAndEachEndsWithItsOff) {
     }
     EXPECT_GT(velocities[0], velocities[1])
         << "5 ms: " << velocities[0] << ", 300 ms: " << velocities[1];
+    RecordProperty("velocity_5ms", velocities[0]);
+    RecordProperty("velocity_300ms", velocities[1]);
 }
 
 TEST_F(E2ePadTest, StrikesAtItsStrikePointEndsAtItsReleasePointAndNeverTwiceWhileHeld) {
@@ -213,6 +216,11 @@ TEST_F(E2ePadTest, TransposedNotesEndAsTheyBeganAcrossShiftsStopAndPanic) {
     // Panic also takes the transposition back to 0.
     button(13, true);
     button(13, false);
+    EXPECT_EQ(window_->player().transposition(), 12);
+    // A new period while playing captures again at once: the transposition stays.
+    window_->Period->setValue(window_->Period->value() + 5);
+    ASSERT_TRUE(window_->Running());
+    EXPECT_EQ(window_->records().JoyPeriod, 15);
     EXPECT_EQ(window_->player().transposition(), 12);
     window_->PanicClick();
     EXPECT_EQ(window_->player().transposition(), 0);
