@@ -2,11 +2,14 @@
 #include "accepting_output.h"
 
 #include "core/extra_inputs.h"
+#include "core/pad.h"
 #include "core/translation.h"
+#include "core/transpose.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -64,6 +67,18 @@ void setUp() {
         a->Sens = 10;
     }
 }
+
+// Counts the messages it takes.
+class CountingOutput final : public ShortMessageOutput {
+public:
+    uint32_t sendShortMessage(ShortMessage message) override {
+        sum += message;
+        ++count;
+        return 0;
+    }
+    uint32_t sum = 0;
+    long count = 0;
+};
 
 void reportAllocations(benchmark::State& state, long before) {
     const long count = allocations.load() - before;
@@ -165,6 +180,53 @@ void BM_ExtraButtonEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtraButtonEvent);
 
+// One further axis through a cycle of three samples, 5 ms apart: a little off rest, full travel,
+// back to rest. As a slider (the anchor) each sample sends its value; as a pad the second strikes
+// (timing the pull and computing its velocity) and the third lets go, the first only starts the
+// timing. Argument 0: slider, 1: pad. Both count the messages each event sent.
+void BM_TriggerCycle(benchmark::State& state) {
+    setUp();
+    Globals.Extra.ensure(axisInput(2));
+    ExtraAxis& trigger = *Globals.Extra.axis(2);
+    trigger.Pad.Enabled = state.range(0) == 1;
+    trigger.A.Def = trigger.Pad.Enabled ? def(127, 0x90, 2, 0) : def(127, 0xB0, 2, 0);
+    trigger.A.Center = 5;
+    trigger.A.Sens = 10;
+    CountingOutput out;
+    const uint16_t cycle[3] = {3277, 65535, 0};
+    uint32_t time = 0;
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        AxisPosition moved{2, cycle[i++ % 3], time += 5000};
+        translateExtraAxes(Globals, &out, std::span(&moved, 1));
+    }
+    reportAllocations(state, before);
+    state.counters["messages_per_event"] = benchmark::Counter(
+        static_cast<double>(out.count) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TriggerCycle)->Arg(0)->Arg(1);
+
+// A further note button pressed and released alternately, its notes transposed an octave (the
+// anchor is BM_ExtraButtonEvent, untransposed).
+void BM_TransposedButtonEvent(benchmark::State& state) {
+    setUp();
+    Globals.Extra.ensure(buttonInput(7));
+    *Globals.Extra.assignment(buttonInput(7)) = Globals.Btn1;
+    Globals.Transpose.Shift = 12;
+    AcceptingOutput out;
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        const ButtonEdge edge = (i++ & 1) ? ButtonEdge::Release : ButtonEdge::Press;
+        InputResult r = translateInput(Globals, &out, buttonInput(7), edge);
+        benchmark::DoNotOptimize(r);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(out.sum);
+}
+BENCHMARK(BM_TransposedButtonEvent);
+
 // Shows that the counter sees allocations: one per iteration here.
 void BM_AllocationCounterCheck(benchmark::State& state) {
     const long before = allocations.load();
@@ -177,6 +239,32 @@ void BM_AllocationCounterCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationCounterCheck);
 
+// The velocity of pulls from rest to full travel, each curve: it must fall as the pull slows.
+void printVelocityTable() {
+    const uint32_t pullsMs[] = {1, 2, 5, 10, 20, 40, 80, 150, 300, 600, 1000, 2000};
+    std::printf("pad velocity by pull time (rest to full)\n%8s %7s %7s %7s\n", "pull ms", "linear",
+                "soft", "hard");
+    bool monotone = true;
+    int last[3] = {128, 128, 128};
+    for (const uint32_t ms : pullsMs) {
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = padVelocity(static_cast<PadCurve>(c), ms * 1000);
+            if (v[c] > last[c] || v[c] < 1) monotone = false;
+            last[c] = v[c];
+        }
+        std::printf("%8u %7d %7d %7d\n", ms, v[0], v[1], v[2]);
+    }
+    std::printf("never rising as the pull slows, never 0: %s\n\n", monotone ? "yes" : "NO");
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    printVelocityTable();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -139,6 +139,14 @@ int runHeadless(int& argc, char** argv, const std::string& profilePath, std::FIL
             break;
         }
     });
+    // What the window shows in More inputs and the monitor.
+    player.setTransposeListener([&](int semitones) {
+        if (semitones == 0)
+            log.line("notes no longer transposed");
+        else
+            log.line("notes transposed %+d semitone%s", semitones,
+                     semitones == 1 || semitones == -1 ? "" : "s");
+    });
     if (player.capture()) {
         player.applyStops(xPaused, yPaused);
         log.line("joystick \"%s\"; playing", player.joystick().name().c_str());

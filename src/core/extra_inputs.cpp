@@ -2,6 +2,8 @@
 #include "extra_inputs.h"
 
 #include "design_inputs.h"
+#include "pad.h"
+#include "transpose.h"
 
 void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
                         std::span<const AxisPosition> moved,
@@ -10,8 +12,14 @@ void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
     for (size_t i = 0; i < moved.size(); ++i) {
         std::optional<int16_t> value;
         if (ExtraAxis* axis = g.Extra.axis(moved[i].axis)) {
-            value =
-                mapAxis(axis->A, axis->Last, moved[i].position, kExtraAxisKind, *out, g.Mapping);
+            if (axis->Pad.Enabled) {
+                const PadEvent e = padMove(g, *axis, moved[i].position, moved[i].time, *out);
+                if (e == PadEvent::Strike) value = axis->PadNow.Velocity;
+                if (e == PadEvent::Release) value = 0;
+            } else {
+                value = mapAxis(axis->A, axis->Last, moved[i].position, kExtraAxisKind, *out,
+                                g.Mapping);
+            }
         }
         if (i < shown.size()) shown[i] = value;
     }
@@ -23,16 +31,27 @@ InputResult translateInput(KorvaneGlobals& g, ShortMessageOutput* out, JoyInput 
     if (out == nullptr || input.kind == JoyInputKind::Axis) return result;
     TAssignment* b = g.Extra.assignment(input);
     if (b == nullptr) return result;
+    if (const std::optional<int> step = transposeStep(b->ControllerID)) {
+        if (edge == ButtonEdge::Press) result.transposed = transposeBy(g, *step);
+        result.label = edge == ButtonEdge::Press ? "On" : "Off";
+        return result;
+    }
+    int8_t* held = g.Extra.heldShift(input);
+    int8_t unkept = 0; // a record made without ensure(): its press is not remembered
     ButtonResult pauses;
-    result.label = buttonAction(g, *b, *out, edge, pauses);
+    result.label = buttonAction(g, *b, *out, edge, pauses, held ? *held : unkept);
     result.xPausePressed = pauses.xPausePressed;
     result.yPausePressed = pauses.yPausePressed;
     return result;
 }
 
 void selectExtraDefinitions(KorvaneGlobals& g) {
-    for (ExtraAxis& axis : g.Extra.Axes)
-        selectDefinition(g.Sliders, g.SliderCount, axis.A.ControllerID, axis.A.Def);
+    for (ExtraAxis& axis : g.Extra.Axes) {
+        if (axis.Pad.Enabled)
+            selectDefinition(g.Buttons, g.ButtonCount, axis.A.ControllerID, axis.A.Def);
+        else
+            selectDefinition(g.Sliders, g.SliderCount, axis.A.ControllerID, axis.A.Def);
+    }
     for (TAssignment& b : g.Extra.Buttons)
         selectDefinition(g.Buttons, g.ButtonCount, b.ControllerID, b.Def);
     for (TAssignment& h : g.Extra.Hats)

@@ -12,14 +12,19 @@
 // Every further axis is clamped as the horizontal axis is.
 inline constexpr AxisKind kExtraAxisKind = AxisKind::Horizontal;
 
-// One further axis of a movement: the joystick's axis number and its position, 0 to 65535.
+// One further axis of a movement: the joystick's axis number, its position, 0 to 65535, and when
+// the joystick layer read it (microseconds of a steady clock; only differences count, so the
+// value may wrap). Only pads look at the time.
 struct AxisPosition {
     uint16_t axis;
     uint16_t position;
+    uint32_t time = 0;
 };
 
-// Maps and sends each moved axis in order. shown[i] (when shown has that many entries) gets the
-// value to show for moved[i], or nothing when that axis is paused, unchanged or has no record.
+// Maps and sends each moved axis in order; a pad (Pad.Enabled) strikes or lets go instead
+// (padMove). shown[i] (when shown has that many entries) gets the value to show for moved[i]:
+// for a pad the velocity of its strike or 0 when it let go; nothing when that axis is paused,
+// unchanged, did nothing or has no record.
 // With no output (nullptr) nothing at all happens. Allocates nothing.
 void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
                         std::span<const AxisPosition> moved,
@@ -30,15 +35,17 @@ struct InputResult {
     const char* label = nullptr;       // "On"/"Off", when the input was handled
     std::optional<bool> xPausePressed; // a hold button moved xPause
     std::optional<bool> yPausePressed; // ... or yPause
+    bool transposed = false;           // a transposing input moved g.Transpose.Shift
 };
 
 // A further button or hat direction pressed or released. With no output, for an axis and for an
-// input without a record nothing happens.
+// input without a record nothing happens. An input with a transposing ControllerID (transpose.h)
+// moves the transposition on press and sends nothing.
 InputResult translateInput(KorvaneGlobals& g, ShortMessageOutput* out, JoyInput input,
                            ButtonEdge edge);
 
 // Copies every further input's definition from the tables by its ControllerID (sliders for axes,
-// buttons for buttons and hat directions); an index outside the filled entries gives an empty
+// buttons for pads, buttons and hat directions); an index outside the filled entries gives an empty
 // definition. The window does this whenever it copies the four (start switch, panic).
 void selectExtraDefinitions(KorvaneGlobals& g);
 

@@ -49,6 +49,17 @@ TAssignment* ExtraInputs::assignment(JoyInput input) {
     return nullptr;
 }
 
+int8_t* ExtraInputs::heldShift(JoyInput input) {
+    std::vector<int8_t>* table = input.kind == JoyInputKind::Button ? &ButtonShift
+                                 : input.kind == JoyInputKind::Hat  ? &HatShift
+                                                                    : nullptr;
+    if (table == nullptr) return nullptr;
+    const int i =
+        input.kind == JoyInputKind::Button ? input.number - kFirstExtraButton : input.number;
+    if (i < 0 || i >= static_cast<int>(table->size())) return nullptr;
+    return &(*table)[static_cast<size_t>(i)];
+}
+
 void ExtraInputs::ensure(JoyInput input) {
     if (isDesignInput(input)) return;
     const size_t needed = input.kind == JoyInputKind::Axis ? input.number - kFirstExtraAxis + 1u
@@ -61,9 +72,11 @@ void ExtraInputs::ensure(JoyInput input) {
         break;
     case JoyInputKind::Button:
         if (Buttons.size() < needed) Buttons.resize(needed, extraAssignmentDefaults());
+        if (ButtonShift.size() < needed) ButtonShift.resize(needed, 0);
         break;
     case JoyInputKind::Hat:
         if (Hats.size() < needed) Hats.resize(needed, extraAssignmentDefaults());
+        if (HatShift.size() < needed) HatShift.resize(needed, 0);
         break;
     }
 }

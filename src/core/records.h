@@ -72,11 +72,46 @@ constexpr uint8_t kNoDefinition = 255;
 // centre 5, range 10, not reversed, not paused.
 TAssignment extraAssignmentDefaults();
 
+// How a pad turns the speed of a pull into a velocity: linear, or louder (soft) or quieter
+// (hard) for the same pull.
+enum class PadCurve : uint8_t { Linear, Soft, Hard };
+
+// A further axis played as a velocity pad: it strikes its button definition when its travel from
+// rest reaches On percent, and lets go below Off percent.
+struct PadSettings {
+    bool Enabled = false;
+    uint8_t On = 25;  // the strike point, percent of travel from rest
+    uint8_t Off = 10; // the release point
+    PadCurve Curve = PadCurve::Linear;
+};
+
+// What a pad remembers between two samples of its axis. Times are microseconds of a steady
+// clock, compared by their difference only (so the 32 bits may wrap).
+struct PadState {
+    bool Down = false;        // struck and not yet let go
+    bool Rising = false;      // the last sample was above the one before: a pull is under way
+    bool HasSample = false;   // Travel and Time hold a sample
+    uint16_t Travel = 0;      // the last sample's travel from rest
+    uint16_t StartTravel = 0; // where the pull under way began to be seen
+    uint32_t StartTime = 0;
+    int8_t Shift = 0;     // the transposition its strike used, for its release
+    uint8_t Velocity = 0; // of the last strike
+};
+
 // One further axis: its assignment, its own last value sent, and its pause button.
 struct ExtraAxis {
     TAssignment A = extraAssignmentDefaults();
     int16_t Last = 0;    // like LastX: 0 at start, kept over stops, starts and new definitions
     bool Paused = false; // the pause button; A.Stop = Paused or not running
+    PadSettings Pad;     // with Pad.Enabled, A.ControllerID names a button definition
+    PadState PadNow;
+};
+
+// The note transposition of buttons and pads, in semitones, and its bound.
+struct Transposition {
+    int8_t Shift = 0;
+    uint8_t LimitOctaves = 3; // the shift stays within +-12 x this
+    int8_t Held[2]{};         // the shift Btn1's and Btn2's last press used
 };
 
 // The inputs of the joystick beyond AxisX, AxisY, Btn1 and Btn2, indexed by the joystick's own
@@ -86,10 +121,16 @@ struct ExtraInputs {
     std::vector<ExtraAxis> Axes;      // [i] is joystick axis kFirstExtraAxis + i
     std::vector<TAssignment> Buttons; // [i] is joystick button kFirstExtraButton + i
     std::vector<TAssignment> Hats;    // [4 x hat + direction]: up, right, down, left
+    // The transposition each button's and hat direction's last press used, so that its release
+    // ends the note it began; sized with Buttons and Hats.
+    std::vector<int8_t> ButtonShift;
+    std::vector<int8_t> HatShift;
 
     // The input's record, or null when the input has none (a design input, or beyond the sizes).
     ExtraAxis* axis(int number);
     TAssignment* assignment(JoyInput input); // any kind; for an axis its A
+    // Where the input's last press keeps its transposition; null without a record (and for axes).
+    int8_t* heldShift(JoyInput input);
     // Grows the tables so that `input` has a record; existing records stay as they are.
     void ensure(JoyInput input);
 };
@@ -111,6 +152,7 @@ struct KorvaneGlobals {
 
     AxisMapping Mapping = AxisMapping::Classic; // for every axis, the four and the extra ones
     ExtraInputs Extra;
+    Transposition Transpose;
 
     uint16_t JoyResolution = 600; // joystick movement threshold
     uint16_t JoyPeriod = 50;      // joystick polling period in milliseconds

@@ -2,6 +2,8 @@
 // Cutting a template into channel messages and handing them to the output.
 #include "translation.h"
 
+#include "transpose.h"
+
 ShortMessage packShortMessage(uint8_t status, uint8_t data1, uint8_t data2) {
     return static_cast<ShortMessage>(status) | (static_cast<ShortMessage>(data1) << 8) |
            (static_cast<ShortMessage>(data2) << 16);
@@ -32,6 +34,10 @@ uint8_t templateByte(const TControllerDef& def, int index) {
 } // namespace
 
 void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound bound) {
+    SendTemplate(a, out, int8_t{0}, bound);
+}
+
+void SendTemplate(const TAssignment& a, ShortMessageOutput& out, int8_t shift, RetryBound bound) {
     const TControllerDef& def = a.Def;
     // A message can only start inside Msg; a Count beyond its 24 bytes adds nothing.
     const int end = def.Count < kMsgSize ? def.Count : kMsgSize;
@@ -39,14 +45,15 @@ void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound boun
     while (i < end) {
         const uint8_t lead = def.Msg[i];
         const auto status = static_cast<uint8_t>(lead | a.Channel);
-        ShortMessage message;
+        uint8_t data1 = templateByte(def, i + 1);
+        uint8_t data2 = 0;
         if (lead == 0xC0 || lead == 0xD0) {
-            message = packShortMessage(status, templateByte(def, i + 1), 0);
             i += 2;
         } else {
-            message = packShortMessage(status, templateByte(def, i + 1), templateByte(def, i + 2));
+            data2 = templateByte(def, i + 2);
             i += 3;
         }
-        sendShortWithRetry(out, message, bound);
+        if (!transposeNote(lead, data1, shift)) continue;
+        sendShortWithRetry(out, packShortMessage(status, data1, data2), bound);
     }
 }

@@ -24,6 +24,10 @@ bool sendShortWithRetry(ShortMessageOutput& out, ShortMessage message, RetryBoun
 // Cuts a.Def.Msg[0 .. Count-1] into channel messages on a.Channel and sends them in order.
 // A message starts only inside Msg; data bytes that would lie past its end are 0.
 void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound bound = {});
+// The same with every note message's note moved by `shift` semitones (transposeNote): what
+// buttons and pads send. A message whose note would leave 0-127 is left out.
+void SendTemplate(const TAssignment& a, ShortMessageOutput& out, int8_t shift,
+                  RetryBound bound = {});
 
 enum class AxisKind { Horizontal, Vertical };
 
@@ -71,10 +75,18 @@ struct ButtonResult {
 };
 
 // One button's press or release on `b`: the hold codes 255 and 254 resume or pause AxisX or
-// AxisY (and say so in `result`), any other template is sent with Top or Bottom. Returns the
-// label text, "On" or "Off".
+// AxisY (and say so in `result`), any other template is sent with Top or Bottom. A press sends
+// its notes moved by the transposition of the moment and keeps that in `heldShift`; a release
+// sends them moved by `heldShift`, so it ends the notes its press began. Returns the label text,
+// "On" or "Off".
 const char* buttonAction(KorvaneGlobals& g, TAssignment& b, ShortMessageOutput& out,
-                         ButtonEdge edge, ButtonResult& result);
+                         ButtonEdge edge, ButtonResult& result, int8_t& heldShift);
+
+// Whether a template holds an axis open instead of sending (its first byte 255 or 254), and the
+// holding itself: on press the axis resumes, on release it pauses.
+bool isHoldTemplate(const TControllerDef& def);
+void holdAction(KorvaneGlobals& g, const TControllerDef& def, ButtonEdge edge,
+                ButtonResult& result);
 
 // A button-down or button-up event with the change bits in wParam: button 1 first, then 2.
 // With no output (nullptr) nothing at all happens.

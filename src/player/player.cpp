@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player.h"
 
+#include "core/pad.h"
 #include "core/translation.h"
 #include "devices/joystick/joystick_service.h"
 #include "devices/midi/midi_handle_output.h"
@@ -107,8 +108,12 @@ DefinitionNames Player::reloadDefinitions(const Profile& profile, const Definiti
         const int index = keptIndex(was, a.ControllerID, now, kind, rename, removal);
         a.ControllerID = index < 0 ? kNoDefinition : static_cast<uint8_t>(index);
     };
-    for (ExtraAxis& axis : g_.Extra.Axes)
-        keep(axis.A, before.sliders, loaded_.names.sliders, DefinitionKind::Slider);
+    for (ExtraAxis& axis : g_.Extra.Axes) {
+        if (axis.Pad.Enabled) // a pad plays a button definition
+            keep(axis.A, before.buttons, loaded_.names.buttons, DefinitionKind::Button);
+        else
+            keep(axis.A, before.sliders, loaded_.names.sliders, DefinitionKind::Slider);
+    }
     for (auto* table : {&g_.Extra.Buttons, &g_.Extra.Hats})
         for (TAssignment& a : *table)
             keep(a, before.buttons, loaded_.names.buttons, DefinitionKind::Button);
@@ -158,9 +163,18 @@ bool Player::capture() {
     return running_;
 }
 
-void Player::release() {
+void Player::release(bool playingOn) {
+    if (!playingOn)
+        if (ShortMessageOutput* out = sendTo(MessageOrigin::Stick)) releasePads(g_, *out);
     running_ = false;
     joystick_.stop();
+    if (!playingOn) resetTransposition();
+}
+
+void Player::resetTransposition() {
+    if (g_.Transpose.Shift == 0) return;
+    g_.Transpose.Shift = 0;
+    if (transposeListener_) transposeListener_(0);
 }
 
 void Player::selectDefinitions(const std::array<int, 4>& listIndex) {
@@ -207,7 +221,9 @@ void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<i
 }
 
 InputResult Player::input(JoyInput input, ButtonEdge edge) {
-    return translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
+    const InputResult r = translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
+    if (r.transposed && transposeListener_) transposeListener_(g_.Transpose.Shift);
+    return r;
 }
 
 void Player::panic() {
@@ -217,6 +233,7 @@ void Player::panic() {
         tap_ ? static_cast<ShortMessageOutput&>(*tap_) : static_cast<ShortMessageOutput&>(device_);
     for (uint8_t c = 0; c < 16; ++c)
         sendShortWithRetry(out, packShortMessage(static_cast<uint8_t>(0xB0 + c), 0x79, 0));
+    resetTransposition();
 }
 
 void Player::MMJoy1Move(JoyMessage& message) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,7 +117,9 @@ public:
     const JoystickWatch& joystick() const { return joystick_; }
     // Captures; true when captured now. Either way the joystick watch keeps trying.
     bool capture();
-    void release();
+    // Stops capture: struck pads let go and the transposition goes back to 0. With `playingOn`
+    // (capture made again at once, with a new period or resolution) both stay as they are.
+    void release(bool playingOn = false);
     bool Running() const { return running_; }
 
     // The start switch's copy: each design input's definition from its list index, and every
@@ -134,8 +137,16 @@ public:
     ButtonResult buttons(uint16_t changed, ButtonEdge edge);
     void axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown = {});
     InputResult input(JoyInput input, ButtonEdge edge);
-    // Reset All Controllers on every channel; the output stays open.
+    // Reset All Controllers on every channel; the output stays open. The transposition goes
+    // back to 0.
     void panic();
+
+    // The transposition of buttons' and pads' notes in semitones, and who is told when it
+    // changes (a transposing input, Stop, panic): the face that shows it.
+    int transposition() const { return g_.Transpose.Shift; }
+    void setTransposeListener(std::function<void(int)> listener) {
+        transposeListener_ = std::move(listener);
+    }
 
     // The last movement while capture ran, for the plot's live mark.
     std::optional<uint32_t> lastMove() const { return lastMove_; }
@@ -165,6 +176,7 @@ private:
     };
 
     void joystickChanged(const JoystickWatch::Event& e);
+    void resetTransposition();
 
     KorvaneGlobals& g_;
     PlayerSettings loaded_;
@@ -176,4 +188,5 @@ private:
     bool running_ = false;
     std::optional<uint32_t> lastMove_;
     std::vector<std::optional<uint16_t>> lastAxes_; // by further axis, sized with the records
+    std::function<void(int)> transposeListener_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extra_settings.h"
 
+#include "core/transpose.h"
+
 #include <charconv>
 
 namespace {
@@ -38,9 +40,12 @@ std::string number(int value) {
     return std::to_string(static_cast<int16_t>(value));
 }
 
+// As the profile writes it: -1 for none, -2 to -5 for the transposing codes.
 int controllerIndex(uint8_t id) {
-    return id == kNoDefinition ? -1 : id;
+    return id == kNoDefinition || isTransposeCode(id) ? static_cast<int8_t>(id) : id;
 }
+
+constexpr const char* kCurves[] = {"linear", "soft", "hard"};
 
 bool sameNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && startsWithNoCase(a, b);
@@ -84,10 +89,22 @@ std::optional<JoyInput> extraInputOfSection(std::string_view section) {
     return std::nullopt;
 }
 
+namespace {
+
+PadCurve curveOf(const std::optional<std::string>& text) {
+    for (int c = 0; c < 3; ++c)
+        if (text && sameNoCase(*text, kCurves[c])) return static_cast<PadCurve>(c);
+    return PadCurve::Linear;
+}
+
+} // namespace
+
 LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
     LoadedExtraSettings loaded;
     if (const std::optional<std::string> mapping = profile.value("Settings", "Mapping"))
         if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
+    loaded.TransposeLimit =
+        transposeLimitOctaves(readIniInt(profile, "Settings", "TransposeLimit", 3));
 
     // A name is listed once, so each input's section is the first of its name, as for any key.
     for (const std::string& section : profile.sections()) {
@@ -105,6 +122,10 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
             s.Stop = read("Stop", 0) == 1;
             s.Center = lowByte(read("CenterPosition", 5));
             s.Sens = lowByte(read("SensitivityPosition", 10));
+            s.Pad.Enabled = read("Pad", 0) == 1;
+            s.Pad.On = lowByte(read("PadOn", 25));
+            s.Pad.Off = lowByte(read("PadOff", 10));
+            s.Pad.Curve = curveOf(profile.value(section, "PadCurve"));
         }
         loaded.inputs.push_back(s);
     }
@@ -113,6 +134,7 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
 
 void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
     g.Mapping = loaded.Mapping;
+    g.Transpose.LimitOctaves = loaded.TransposeLimit;
     for (const ExtraInputSettings& s : loaded.inputs) {
         g.Extra.ensure(s.input);
         TAssignment* a = g.Extra.assignment(s.input);
@@ -126,6 +148,7 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
             a->Sens = s.Sens;
             axis->Paused = s.Stop;
             a->Stop = s.Stop;
+            axis->Pad = s.Pad;
         }
     }
 }
@@ -162,8 +185,11 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         const TAssignment& a = axis.A;
         const std::string section = extraInputSection(axisInput(int(i) + kFirstExtraAxis));
         const bool existing = inFile(section);
+        const PadSettings plain;
+        const bool padPlain = !axis.Pad.Enabled && axis.Pad.On == plain.On &&
+                              axis.Pad.Off == plain.Off && axis.Pad.Curve == plain.Curve;
         const bool untouched = isFresh(a) && !a.Reverse && !axis.Paused &&
-                               a.Center == fresh.Center && a.Sens == fresh.Sens;
+                               a.Center == fresh.Center && a.Sens == fresh.Sens && padPlain;
         if (untouched && !existing) continue;
         put(section, existing, "Channel", a.Channel + 1, 1,
             [](int v) { return int{lowByte(v - 1)}; });
@@ -172,6 +198,15 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         put(section, existing, "CenterPosition", a.Center, 5, byte);
         put(section, existing, "SensitivityPosition", a.Sens, 10, byte);
         put(section, existing, "ControllerID", controllerIndex(a.ControllerID), -1, byte);
+        // Not written at all for an axis that is not a pad and never was one in the file.
+        if (padPlain && !current.value(section, "Pad") && !current.value(section, "PadOn") &&
+            !current.value(section, "PadOff") && !current.value(section, "PadCurve"))
+            continue;
+        put(section, existing, "Pad", axis.Pad.Enabled ? 1 : 0, 0, flag);
+        put(section, existing, "PadOn", axis.Pad.On, 25, byte);
+        put(section, existing, "PadOff", axis.Pad.Off, 10, byte);
+        if (!existing || curveOf(current.value(section, "PadCurve")) != axis.Pad.Curve)
+            out.push_back({section, "PadCurve", kCurves[static_cast<int>(axis.Pad.Curve)]});
     }
     auto buttons = [&](const std::vector<TAssignment>& table, auto inputOf) {
         for (size_t i = 0; i < table.size(); ++i) {

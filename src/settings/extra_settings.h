@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of a gamepad's further inputs and of the axis mapping, kept in the profile beside
 // the eighteen keys of the main window, which they never touch:
-//   [Settings]  Mapping=classic|fine (classic when absent)
-//   [Axis3]     Channel, Reverse, Stop, CenterPosition, SensitivityPosition, ControllerID
+//   [Settings]  Mapping=classic|fine (classic when absent), TransposeLimit (octaves, 3 when absent)
+//   [Axis3]     Channel, Reverse, Stop, CenterPosition, SensitivityPosition, ControllerID,
+//               Pad (1: a velocity pad playing the button definition ControllerID names),
+//               PadOn (25), PadOff (10), PadCurve=linear|soft|hard
 //   [Button5]   ControllerID, Channel
 //   [Hat1Up]    ControllerID, Channel (also Hat1Right, Hat1Down, Hat1Left)
+// A button's or hat direction's ControllerID of -2, -3, -4 or -5 transposes up an octave, down an
+// octave, up a semitone or down a semitone (core/transpose.h).
 // Numbers count from 1, as the window names them: [Axis3] is the joystick's third axis (the
 // first after the two of the main window), [Hat1Up] the first hat pushed up.
 #pragma once
@@ -40,10 +44,12 @@ struct ExtraInputSettings {
     uint8_t Center = 5;   // axes only
     uint8_t Sens = 10;    // axes only
     uint8_t ControllerID = kNoDefinition;
+    PadSettings Pad; // axes only; PadOn and PadOff as their low 8 bits, Pad only by the value 1
 };
 
 struct LoadedExtraSettings {
     AxisMapping Mapping = AxisMapping::Classic;
+    uint8_t TransposeLimit = 3;             // octaves, 0 to 10
     std::vector<ExtraInputSettings> inputs; // in the order of their sections in the file
 };
 
@@ -58,7 +64,9 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g);
 // has or whose record is no longer as a new one (extraAssignmentDefaults). A new section is
 // written whole; of a key the profile has (or leaves to its fallback), only a value that would
 // read back differently is written, so a profile without any of them, or with them unchanged,
-// stays byte for byte. Axes write Paused as Stop; kNoDefinition is written as -1.
+// stays byte for byte. Axes write Paused as Stop; kNoDefinition is written as -1 and the
+// transposing codes as -2 to -5. The pad keys are written only for an axis set as a pad or
+// whose section has them.
 std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
                                                const KorvaneGlobals& g);
 

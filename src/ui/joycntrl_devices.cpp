@@ -310,7 +310,7 @@ void TJoyCntrl::SpinChange(QObject* sender) {
     const int tag = tagOf(sender);
     if (tag != tags::kResolution && tag != tags::kPeriod) return;
     const bool running = Running();
-    if (running) releaseCapture();
+    if (running) player_->release(true); // captured again below: the music plays on
     if (tag == tags::kResolution)
         g_.JoyResolution = static_cast<uint16_t>(Resolution->value());
     else

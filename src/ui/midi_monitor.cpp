@@ -3,6 +3,7 @@
 
 #include "core/midi_decode.h"
 #include "joycntrl.h"
+#include "more_inputs_pad.h"
 #include "workshop.h"
 
 #include <QFontDatabase>
@@ -72,6 +73,7 @@ MidiMonitorWindow::MidiMonitorWindow(Workshop& workshop)
     connect(clearButton, &QPushButton::clicked, log, &QPlainTextEdit::clear);
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, &MidiMonitorWindow::takeMessages);
+    connect(&workshop, &Workshop::transpositionChanged, this, [this] { showStatus(); });
     addAction(workshop.definitionsAction); // Ctrl+D from here too
     showStatus();
 }
@@ -147,6 +149,8 @@ void MidiMonitorWindow::showStatus() {
                        .arg(static_cast<qulonglong>(dropped));
     if (missed > 0)
         text += QStringLiteral(", %1 not shown (too many)").arg(static_cast<qulonglong>(missed));
+    if (const int shift = workshop_.window().player().transposition(); shift != 0)
+        text += QStringLiteral(", notes transposed ") + semitonesText(shift);
     if (workshop_.window().hMidiOut() == 0) text += QStringLiteral(" - no output open");
     status->setText(text);
 }

@@ -4,6 +4,7 @@
 #include "add_input_bar.h"
 #include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
+#include "more_inputs_pad.h"
 #include "ui/widgets/wheel_guard.h"
 #include "workshop.h"
 
@@ -96,8 +97,16 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
         emit workshop_.mappingChanged();
     });
 
+    transposition_ = new QLabel(this);
+    transposition_->setObjectName(QStringLiteral("transposition"));
+    transposition_->setToolTip(QStringLiteral("How far the notes of buttons and pads are moved; "
+                                              "back to 0 at Stop and Panic"));
+    showTransposition(workshop.window().player().transposition());
+    connect(&workshop, &Workshop::transpositionChanged, this, &MoreInputsWindow::showTransposition);
+
     auto* top = new QHBoxLayout;
     top->addWidget(headline_, 1);
+    top->addWidget(transposition_);
     top->addWidget(fine_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -229,10 +238,11 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     buttonGrid->setVerticalSpacing(2);
     buttonGrid->setHorizontalSpacing(8);
 
-    const QStringList axisHeads = {
+    QStringList axisHeads = {
         QStringLiteral("Input"),      QStringLiteral("Position"), QStringLiteral("Value"),
         QStringLiteral("Definition"), QStringLiteral("Channel"),  QStringLiteral("Reverse"),
         QStringLiteral("Center"),     QStringLiteral("Range"),    QString()};
+    axisHeads += padHeads();
     for (int c = 0; c < axisHeads.size(); ++c)
         axisGrid->addWidget(new QLabel(axisHeads[c], axes), 0, c);
     int axisCount = 0, buttonCount = 0;
@@ -315,6 +325,7 @@ void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInp
                         r.reverse, r.centre,   r.range, r.pause};
     for (int c = 0; c < 9; ++c)
         grid->addWidget(cells[c], line, c, c == 1 ? Qt::AlignVCenter : Qt::Alignment());
+    addPadCells(grid, line, 9, r);
     rows_.push_back(r);
 }
 
@@ -334,9 +345,14 @@ void MoreInputsWindow::connectRow(size_t index) {
     connect(r.definition, &QComboBox::currentIndexChanged, this, [this, input](int item) {
         KorvaneGlobals& g = workshop_.window().records();
         TAssignment* a = record(input);
-        const int picked = item - 1; // item 0 is "(none)"
-        a->ControllerID = picked < 0 ? kNoDefinition : static_cast<uint8_t>(picked);
-        if (input.kind == JoyInputKind::Axis)
+        const bool axis = input.kind == JoyInputKind::Axis;
+        const bool slider = axis && !g.Extra.axis(input.number)->Pad.Enabled;
+        const DefinitionNames& names = workshop_.window().player().names();
+        // Item 0 is "(none)"; after the definitions a button's list has the transposing codes.
+        a->ControllerID = controllerIdOfItem(
+            item, static_cast<int>(slider ? names.sliders.size() : names.buttons.size()), !axis);
+        const int picked = a->ControllerID == kNoDefinition ? -1 : a->ControllerID;
+        if (slider)
             selectDefinition(g.Sliders, g.SliderCount, picked, a->Def);
         else
             selectDefinition(g.Buttons, g.ButtonCount, picked, a->Def);
@@ -357,6 +373,7 @@ void MoreInputsWindow::connectRow(size_t index) {
         axis->Paused = on;
         axis->A.Stop = axisStopped(on, workshop_.window().Running());
     });
+    connectPad(index);
 }
 
 void MoreInputsWindow::fillDefinitions() {
@@ -366,17 +383,19 @@ void MoreInputsWindow::fillDefinitions() {
 
 void MoreInputsWindow::fillDefinition(Row& r) {
     const DefinitionNames& all = workshop_.window().player().names();
-    const std::vector<std::string>& names =
-        r.input.kind == JoyInputKind::Axis ? all.sliders : all.buttons;
+    const bool axis = r.input.kind == JoyInputKind::Axis;
+    const bool slider =
+        axis && !workshop_.window().records().Extra.axis(r.input.number)->Pad.Enabled;
+    const std::vector<std::string>& names = slider ? all.sliders : all.buttons;
     const TAssignment* a = record(r.input);
     const QSignalBlocker quiet(r.definition); // filling is not a pick
     r.definition->clear();
     r.definition->addItem(noneItem());
     for (const std::string& name : names)
         r.definition->addItem(QString::fromStdString(name));
-    const int id = a->ControllerID;
-    const int count = static_cast<int>(names.size());
-    r.definition->setCurrentIndex(id != kNoDefinition && id < count ? id + 1 : 0);
+    if (!axis) addTransposeItems(r.definition);
+    r.definition->setCurrentIndex(
+        itemOfControllerId(a->ControllerID, static_cast<int>(names.size()), !axis));
 }
 
 std::vector<int>& MoreInputsWindow::rowIndex(JoyInputKind kind) {
@@ -415,7 +434,9 @@ void MoreInputsWindow::flushValues() {
     for (Row& r : rows_) {
         if (r.pendingPosition && r.position) r.position->setValue(*r.pendingPosition);
         if (r.pendingValue) {
-            const QString text = r.input.kind == JoyInputKind::Axis
+            const bool pad = r.pad && r.pad->isChecked();
+            const QString text = pad && *r.pendingValue == 0 ? QStringLiteral("Off")
+                                 : r.input.kind == JoyInputKind::Axis
                                      ? QString::number(*r.pendingValue)
                                  : *r.pendingValue ? QStringLiteral("On")
                                                    : QStringLiteral("Off");

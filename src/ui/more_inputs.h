@@ -42,6 +42,12 @@ public:
         QScrollBar* centre = nullptr;
         QScrollBar* range = nullptr;
         QToolButton* pause = nullptr;
+        // Axes: played as a velocity pad, its strike and release points and its curve.
+        QCheckBox* pad = nullptr;
+        QSpinBox* padOn = nullptr;
+        QSpinBox* padOff = nullptr;
+        QComboBox* padCurve = nullptr;
+        QToolButton* padPlot = nullptr; // shows the pad's velocity curve
         // What the next refresh shows.
         std::optional<int> pendingPosition;
         std::optional<int> pendingValue; // an axis's value, or 1/0 for On/Off
@@ -67,6 +73,9 @@ public:
     // it is not as a new one), kept with the others listed until a joystick comes.
     void addInput(JoyInput input);
     AddInputBar* addBar() const { return add_; }
+    // "Transposition: …" above the rows.
+    QString transpositionText() const;
+    void showTransposition(int semitones);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -82,6 +91,11 @@ private:
     Row newRow(QWidget* box, const JoystickInputInfo& info, const QString& value, int valueWidth);
     void addAxisRow(QGridLayout* grid, int line, const JoystickInputInfo& info);
     void addButtonRow(QGridLayout* grid, int line, int column, const JoystickInputInfo& info);
+    // The pad cells of an axis row, from `column` on (more_inputs_pad.cpp).
+    static QStringList padHeads();
+    void addPadCells(QGridLayout* grid, int line, int column, Row& r);
+    void connectPad(size_t index);
+    void showPadCurve(JoyInput input);
     void fillDefinitions();
     void fillDefinition(Row& row);
     void connectRow(size_t index);
@@ -92,6 +106,8 @@ private:
     Workshop& workshop_;
     QLabel* headline_ = nullptr;
     QCheckBox* fine_ = nullptr;
+    QLabel* transposition_ = nullptr;
+    QWidget* padCurveWindow_ = nullptr;
     QWidget* body_ = nullptr;
     std::vector<Row> rows_;
     // Row index by the joystick's numbers, -1 for none.

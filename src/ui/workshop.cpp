@@ -43,9 +43,11 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
         list->addAction(monitorAction);
         list->addAction(moreInputsAction);
     }
+    window.player().setTransposeListener([this](int s) { emit transpositionChanged(s); });
 }
 
 Workshop::~Workshop() {
+    window_.player().setTransposeListener({});
     // The windows go first: the monitor takes its tap out of the output path.
     delete monitor_.data();
     delete definitions_.data();

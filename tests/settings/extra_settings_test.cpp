@@ -1,5 +1,6 @@
 // The further inputs' sections and the Mapping key: read, written back byte-safely, and absent
 // from a profile that never had them.
+#include "core/transpose.h"
 #include "settings/definitions.h"
 #include "settings/extra_settings.h"
 #include "settings/player_settings.h"
@@ -213,6 +214,69 @@ TEST(ExtraSettingsSave, EveryKeyOfAnAxisAndAButtonRoundTrips) {
     EXPECT_EQ(h.ControllerID, 0);
 }
 
+// A trigger as a pad, the transposing codes and their limit: read with their fallbacks, written
+// back only where they changed, and a new pad's section written whole.
+TEST(ExtraSettingsPads, ReadWrittenBackAndAbsentAsBefore) {
+    TempDir dir;
+    const std::string path = dir.file("korvane.ini");
+    const std::string bytes = "[Settings]\nTransposeLimit=2\n"
+                              "[Axis3]\nControllerID=1\nPad=1\nPadOn=40 ; harder\n"
+                              "PadCurve=Soft\n"
+                              "[Axis4]\nControllerID=0\nPadOff=5\nPadCurve=loud\n"
+                              "[Button10]\nControllerID=-3\n[Button11]\nControllerID=-2\n"
+                              "[Hat1Left]\nControllerID=-5\n[Hat1Right]\nControllerID=252\n";
+    writeBytes(path, bytes);
+    Profile profile(path);
+    KorvaneGlobals g;
+    applyExtraSettings(LoadExtraSettings(profile), g);
+    EXPECT_EQ(g.Transpose.LimitOctaves, 2);
+    const ExtraAxis& pad = *g.Extra.axis(2);
+    EXPECT_TRUE(pad.Pad.Enabled);
+    EXPECT_EQ(pad.Pad.On, 40);
+    EXPECT_EQ(pad.Pad.Off, 10);
+    EXPECT_EQ(pad.Pad.Curve, PadCurve::Soft);
+    const ExtraAxis& plain = *g.Extra.axis(3);
+    EXPECT_FALSE(plain.Pad.Enabled); // PadOff alone makes no pad
+    EXPECT_EQ(plain.Pad.Off, 5);
+    EXPECT_EQ(plain.Pad.Curve, PadCurve::Linear); // an unknown curve is linear
+    EXPECT_EQ(g.Extra.assignment(buttonInput(9))->ControllerID, kOctaveDown);
+    EXPECT_EQ(g.Extra.assignment(buttonInput(10))->ControllerID, kOctaveUp);
+    EXPECT_EQ(g.Extra.assignment(hatInput(0, HatDirection::Left))->ControllerID, kSemitoneDown);
+    EXPECT_EQ(g.Extra.assignment(hatInput(0, HatDirection::Right))->ControllerID, kSemitoneUp);
+
+    // Nothing changed: nothing written.
+    EXPECT_TRUE(extraSettingsEntries(profile, g).empty());
+    // Changed: only those keys, in place or added to their section.
+    g.Extra.axis(2)->Pad.Curve = PadCurve::Hard;
+    g.Extra.axis(3)->Pad.Enabled = true;
+    g.Extra.assignment(buttonInput(10))->ControllerID = kSemitoneUp;
+    g.Extra.ensure(axisInput(5));
+    ExtraAxis& fresh = *g.Extra.axis(5);
+    fresh.A.ControllerID = 2;
+    fresh.Pad.Enabled = true;
+    fresh.Pad.Off = 3;
+    ASSERT_TRUE(SaveExtraSettings(profile, g).ok);
+    EXPECT_EQ(readBytes(path), "[Settings]\nTransposeLimit=2\n"
+                               "[Axis3]\nControllerID=1\nPad=1\nPadOn=40 ; harder\nPadCurve=hard\n"
+                               "[Axis4]\nControllerID=0\nPadOff=5\nPadCurve=loud\nPad=1\n"
+                               "[Button10]\nControllerID=-3\n[Button11]\nControllerID=-4\n"
+                               "[Hat1Left]\nControllerID=-5\n[Hat1Right]\nControllerID=252\n"
+                               "[Axis6]\nChannel=1\nReverse=0\nStop=0\nCenterPosition=5\n"
+                               "SensitivityPosition=10\nControllerID=2\nPad=1\nPadOn=25\nPadOff=3\n"
+                               "PadCurve=linear\n");
+
+    // Without any of the keys: no pad, the limit of 3 octaves, and no pad key written.
+    const std::string none = "[Axis3]\nControllerID=1\n";
+    writeBytes(path, none);
+    KorvaneGlobals before;
+    applyExtraSettings(LoadExtraSettings(profile), before);
+    EXPECT_FALSE(before.Extra.axis(2)->Pad.Enabled);
+    EXPECT_EQ(before.Transpose.LimitOctaves, 3);
+    before.Extra.axis(2)->A.Center = 4;
+    ASSERT_TRUE(SaveExtraSettings(profile, before).ok);
+    EXPECT_EQ(readBytes(path), none + "CenterPosition=4\n");
+}
+
 // The profile a new user gets: fine mapping, and a standard gamepad's further inputs on useful
 // definitions (axes by the Linux order: left trigger, right stick X and Y, right trigger).
 // A close's one save writes what the three saves wrote one after another (the eighteen keys,
@@ -304,6 +368,9 @@ TEST(DefaultProfile, MapsAStandardGamepad) {
         EXPECT_EQ(a->Channel, 0);
     }
     EXPECT_TRUE(g.Extra.axis(4)->A.Reverse); // stick up raises the resonance
+    // The sticks' buttons transpose (the d-pad and the shoulders already play).
+    EXPECT_EQ(g.Extra.assignment(buttonInput(9))->ControllerID, kOctaveDown);
+    EXPECT_EQ(g.Extra.assignment(buttonInput(10))->ControllerID, kOctaveUp);
 
     // The four inputs of the window: the stick bends and modulates, button 1 plays C4 and
     // button 2 holds it with the sustain pedal.

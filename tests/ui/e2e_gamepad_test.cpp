@@ -322,7 +322,8 @@ TEST_F(E2eGamepadTest, APickInMoreInputsPlaysFromTheNextEvent) {
     EXPECT_EQ(sent(), (Messages{{0xB0, 64, 0}}));
 
     // A hold definition on a further button holds the main window's horizontal axis.
-    QTest::keyClick(b9.definition, Qt::Key_End);
+    // (The last definition: the transposing entries follow the definitions.)
+    QTest::keyClicks(b9.definition, QStringLiteral("HoldX"));
     ASSERT_EQ(b9.definition->currentText(), QStringLiteral("HoldX"));
     button(8, true);
     EXPECT_FALSE(w.xPause->isChecked());

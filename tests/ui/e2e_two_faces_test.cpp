@@ -35,7 +35,8 @@ QString scriptDefinitions() {
 
 struct Row {
     const char* what;
-    const char* settings; // after the definitions and the Output line
+    const char* settings;         // after the definitions and the Output line
+    const char* logged = nullptr; // a line headless's log must have
 };
 
 const Row kRows[] = {
@@ -58,6 +59,11 @@ const Row kRows[] = {
      "[HorisontalAxis]\r\nxControllerID=0\r\n[Button1]\r\nb1ControllerID=2\r\n"
      "[Axis3]\r\nControllerID=4\r\nStop=1\r\n[Axis5]\r\nControllerID=0\r\nChannel=3\r\n"
      "[Button3]\r\nControllerID=0\r\nChannel=5\r\n"},
+    // The trigger leaves rest in one step: the loudest strike, the same on both faces.
+    {"a pad, and a button transposing the notes of a button, a hat and the pad",
+     "[Axis3]\r\nPad=1\r\nControllerID=1\r\n[Button3]\r\nControllerID=1\r\n"
+     "[Button14]\r\nControllerID=-2\r\n[Hat1Down]\r\nControllerID=1\r\n",
+     "notes transposed +12 semitones"},
 };
 
 // The script both faces play, as harness commands (values in SDL's units).
@@ -139,6 +145,9 @@ protected:
         EXPECT_TRUE(h.saidOnStderr(QStringLiteral("plugged in; playing"))) << h.log().toStdString();
         for (const char* line : kScript)
             EXPECT_TRUE(h.command(QString::fromLatin1(line))) << line;
+        if (row.logged) {
+            EXPECT_TRUE(h.saidOnStderr(QString::fromLatin1(row.logged))) << h.log().toStdString();
+        }
         EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
         EXPECT_TRUE(waitForReset()) << "no reset after SIGTERM";
         const Messages got = probe_.messages();

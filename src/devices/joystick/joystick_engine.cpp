@@ -163,8 +163,10 @@ void JoystickEngine::handle(const SDL_Event& event) {
         if (event.jaxis.axis == 0) x_ = toPosition(event.jaxis.value);
         if (event.jaxis.axis == 1) y_ = toPosition(event.jaxis.value);
         if (const size_t i = event.jaxis.axis - size_t{kFirstExtraAxis};
-            event.jaxis.axis >= kFirstExtraAxis && i < extraAxes_.size())
+            event.jaxis.axis >= kFirstExtraAxis && i < extraAxes_.size()) {
             extraAxes_[i].now = toPosition(event.jaxis.value);
+            extraAxes_[i].readAt = lastPump_;
+        }
         return;
     case SDL_JOYHATMOTION:
         if (event.jhat.which == instance_) handleHat(event.jhat.hat, event.jhat.value);

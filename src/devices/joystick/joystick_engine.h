@@ -90,6 +90,10 @@ private:
     // The further axes, buttons and hats: [i] is axis (button) kFirstExtraAxis (Button) + i.
     struct ExtraAxisState {
         uint16_t now = 0x8000;
+        // The service turn that read `now` from SDL: the time a pad measures its pull by. Ours
+        // rather than SDL's event timestamp, which counts whole milliseconds: a fast pull lasts
+        // only a few.
+        joystick::Clock::time_point readAt{};
         uint16_t sent = 0x8000;
         bool sentOnce = false;
         joystick::Clock::time_point last{};

@@ -19,6 +19,13 @@ uint16_t toPosition(Sint16 value) {
     return static_cast<uint16_t>(value + 32768);
 }
 
+// The steady clock in microseconds, cut to 32 bits: only differences are used.
+uint32_t microsecondsOf(Clock::time_point t) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    return static_cast<uint32_t>(duration_cast<microseconds>(t.time_since_epoch()).count());
+}
+
 uint32_t distance(uint16_t a, uint16_t b) {
     return a > b ? a - b : b - a;
 }
@@ -33,6 +40,7 @@ void JoystickEngine::openExtraInputs() {
     for (size_t i = 0; i < extraAxes_.size(); ++i) {
         const auto p = toPosition(sdl().JoystickGetAxis(joystick_, int(i) + kFirstExtraAxis));
         extraAxes_[i].now = extraAxes_[i].sent = p;
+        extraAxes_[i].readAt = Clock::now();
     }
     const int buttons = sdl().JoystickNumButtons(joystick_);
     extraHeld_.assign(static_cast<size_t>(std::max(0, buttons - kFirstExtraButton)), 0);
@@ -107,7 +115,8 @@ void JoystickEngine::checkExtraAxes(Clock::time_point now, bool tick) {
             }
         }
         if (!message) message = std::make_unique<JoyMessage>(MM_JOY1AXESMOVE, 0, 0);
-        message->Axes[message->AxisCount++] = {static_cast<uint16_t>(i + kFirstExtraAxis), a.now};
+        message->Axes[message->AxisCount++] = {static_cast<uint16_t>(i + kFirstExtraAxis), a.now,
+                                               microsecondsOf(a.readAt)};
         a.sent = a.now;
         a.last = now;
         a.sentOnce = true;
