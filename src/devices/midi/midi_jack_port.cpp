@@ -21,6 +21,9 @@ bool JackOutputPort::attach() {
     connectRefused_ = false;
     disconnectedOutside_ = false;
     linkPending_ = false;
+    connectAsked_ = 0;
+    connectNumber_ = 0;
+    leaveToJudge_ = false;
     if (slot_ == nullptr) {
         lastError_ = client_.lastError();
         return false;
@@ -58,7 +61,8 @@ MMRESULT JackOutputPort::open() {
         return gone ? MIDIERR_NOTREADY : MMSYSERR_ALLOCATED;
     }
     toDestination_ = true;
-    linkPending_ = !client_.isConnected(ownName_, destination_);
+    connectNumber_ = client_.connectsMade();
+    linkPending_ = !connectionSeen();
     awaitingDestination_ = false;
     destinationIdentity_ = client_.portIdentity(destination_);
     slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
@@ -83,6 +87,12 @@ void JackOutputPort::close() {
     // What was accepted goes out first: a few cycles at most.
     if (mode != JackPortSlot::Lost) client_.drain(slot_, mode == JackPortSlot::Hold ? 6 : 3);
     detach();
+}
+
+bool JackOutputPort::connectionSeen() const {
+    // A view of the graph from before our last connect may still show the connection of an
+    // earlier open of this port (which its close removed), or miss the one just made.
+    return client_.seenAfter(connectNumber_) && client_.isConnected(ownName_, destination_);
 }
 
 bool JackOutputPort::connected() const {
@@ -120,6 +130,23 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         slot_ = nullptr; // a slot of a dead session is left to it
         if (!attach()) return before != connected();
     }
+    // The answer to the connect asked last (an earlier one was given up when its destination
+    // went, and the connect asked since stands for it).
+    for (const auto& answer : events.answers) {
+        if (answer.request == 0 || answer.request != connectAsked_) continue;
+        connectAsked_ = 0;
+        if (answer.made) {
+            awaitingDestination_ = false;
+            connectRefused_ = false;
+            toDestination_ = true;
+            connectNumber_ = answer.number;
+            linkPending_ = !connectionSeen();
+            slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
+        } else {
+            connectRefused_ = true;
+            lastError_ = answer.error;
+        }
+    }
     // A report says that a connection of ours changed; what stands is asked of the graph. The
     // report may come late: PipeWire tells of the removal of the connection of an earlier open
     // after this open has connected the same two ports again.
@@ -140,7 +167,7 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
             toDestination_ = true;
             disconnectedOutside_ = false;
             judgeAt_.reset();
-        } else if (toDestination_ && !linkPending_) {
+        } else if (toDestination_ && !linkPending_ && client_.seenAfter(connectNumber_)) {
             // Some servers remove the connections of a client that closes before its ports:
             // it was another program's doing only if the destination is still there a moment
             // later.
@@ -157,15 +184,24 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         const std::string destinationClient = destination_.substr(0, destination_.find(':'));
         // Its client left and is back, and we are not connected to it now (the report of the
         // leaving can come after we have connected to its return: then nothing is to be done).
-        const bool restarted = std::find(events.clientsGone.begin(), events.clientsGone.end(),
-                                         destinationClient) != events.clientsGone.end() &&
-                               !client_.isConnected(ownName_, destination_);
+        // Whether we are is judged on connections seen after our last connect: the leaving may
+        // have come before it, with a view of the graph taken before it.
+        if (std::find(events.clientsGone.begin(), events.clientsGone.end(), destinationClient) !=
+            events.clientsGone.end())
+            leaveToJudge_ = true;
+        bool restarted = false;
+        if (leaveToJudge_ && client_.seenAfter(connectNumber_)) {
+            leaveToJudge_ = false;
+            restarted = !client_.isConnected(ownName_, destination_);
+        }
         if (identity == 0 || identity != destinationIdentity_ || restarted) {
             toDestination_ = false;
             linkPending_ = false;
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
             connectRefused_ = false;
+            connectAsked_ = 0;
+            leaveToJudge_ = false; // the connect to come settles it
             judgeAt_.reset();
         } else if (judgeAt_ && std::chrono::steady_clock::now() >= *judgeAt_) {
             disconnectedOutside_ = true;
@@ -175,19 +211,10 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         // refuses to connect to a client that is not active yet; it tells of the client's ports
         // again when it activates. So a refused connect is tried again on the next graph change.
         const bool graphChanged = events.graphChanged || !events.connections.empty();
-        if (identity != 0 && awaitingDestination_ && !toDestination_ &&
+        if (identity != 0 && awaitingDestination_ && !toDestination_ && connectAsked_ == 0 &&
             (!connectRefused_ || graphChanged)) {
             destinationIdentity_ = identity;
-            if (client_.connect(ownName_, destination_)) {
-                awaitingDestination_ = false;
-                connectRefused_ = false;
-                toDestination_ = true;
-                linkPending_ = !client_.isConnected(ownName_, destination_);
-                slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
-            } else {
-                connectRefused_ = true;
-                lastError_ = client_.lastError();
-            }
+            connectAsked_ = client_.connectLater(ownName_, destination_);
         }
         updateMode();
     }

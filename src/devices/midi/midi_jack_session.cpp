@@ -114,6 +114,9 @@ uint64_t JackClient::xruns() const {
 
 void JackClient::closeSession() {
     if (session_ == nullptr) return;
+    // Its requests end first: none may run on a client that is closing (a request to a server
+    // that died fails at once).
+    session_->worker.stop();
     if (session_->dead.load(std::memory_order_acquire)) {
         bury(session_, session_->client);
     } else {
@@ -148,6 +151,7 @@ JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error)
     jack_set_xrun_callback(c, &JackClient::onXrun, s);
     if (jack_activate(c) != 0) {
         error = "JACK: the client could not be activated";
+        s->worker.stop();
         jack_client_close(c);
         delete s;
         return nullptr;
@@ -160,6 +164,8 @@ JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error)
 void JackClient::adopt(Session* s) {
     closeSession();
     session_ = s;
+    view_.clear();
+    viewAfter_ = 0;
     ++sessionNumber_;
     lastError_.clear();
 }
