@@ -498,7 +498,7 @@ TEST_F(MidiJackFollow, ADestinationGoneWhileItsReconnectIsPendingIsConnectedOnIt
 
 // The client of the destination leaves and returns just before an open to it, and our client
 // hears of the leaving only after the open: the connection the open made stays up, and the
-// first message goes through it.
+// message sent at once goes through it.
 TEST_F(MidiJackFollow, ALeavingHeardOfAfterAnOpenToTheReturnLeavesItsConnectionUp) {
     MidiWake wake;
     JackClient client(wake);
@@ -514,10 +514,38 @@ TEST_F(MidiJackFollow, ALeavingHeardOfAfterAnOpenToTheReturnLeavesItsConnectionU
             eventually([&] { return client.hasPort(name) && probe.cycles() >= cycles + 4; }));
         DrivenPort driven(client, name);
         ASSERT_EQ(driven.port.open(), MMSYSERR_NOERROR) << driven.port.status().lastError;
-        EXPECT_TRUE(driven.delivers(probe, {0x96, static_cast<uint8_t>(round), 1}))
-            << "got " << probe.messages().size() << " messages, " << driven.port.status().dropped
-            << " dropped";
+        probe.clear();
+        const Bytes first{0x96, static_cast<uint8_t>(round), 1};
+        ASSERT_EQ(driven.port.send(first.data(), first.size()), MMSYSERR_NOERROR);
+        EXPECT_TRUE(driven.followUntil([&] { return !probe.messages().empty(); }))
+            << driven.port.status().dropped << " dropped";
+        EXPECT_EQ(probe.messages(), std::vector<Bytes>{first});
         EXPECT_EQ(driven.port.status().dropped, 0u);
+    }
+}
+
+// An output closed and opened again to the same destination uses the same port of ours: when
+// the layer is busy in between, the report that the close removed its connection is handled
+// after the new open, and must not take down the connection that open made. The first message
+// after each open arrives.
+TEST_F(MidiJackFollow, AnOutputReopenedKeepsItsNewConnectionAndSendsTheFirstMessage) {
+    open();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint8_t note = static_cast<uint8_t>(round);
+        probe.clear();
+        ASSERT_EQ(send(pack(0x97, note, 1)), MMSYSERR_NOERROR);
+        ASSERT_TRUE(eventually([&] { return !probe.messages().empty(); })) << layerState();
+        EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x97, note, 1}}));
+        ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+        handle = 0;
+        // The layer's client looks at the graph after the close; the layer is busy meanwhile.
+        const uint64_t cycles = probe.cycles();
+        while (probe.cycles() < cycles + 4)
+            std::this_thread::sleep_for(1ms);
+        const auto id = findDevice(probe.portFullName());
+        ASSERT_TRUE(id.has_value());
+        ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
     }
 }
 
