@@ -2,16 +2,18 @@
 // How long the GUI thread spends in each call into the MIDI layer while the chosen destination
 // leaves and returns, at 256 and 4096 frames per period: the event handling (midiProcessEvents,
 // with the remembered output's handler taking the list again inside it), the sends between
-// them, and apart from those the choice and the close. Side by side, the anchor: the connect to
-// a returning destination made on this thread, as the reconnect was made before it went to the
-// JACK session's worker. Each period runs on a jackd of its own (dummy driver, 48 kHz), named
-// korvane-bench-256 and korvane-bench-4096.
+// them, and apart from those the choice and the close. Side by side, the anchor: what a
+// reconnect did on the GUI thread before the JACK session's worker took it (anchorConnects). Each
+// period runs on a jackd of its own (dummy driver, 48 kHz), named korvane-bench-256 and
+// korvane-bench-4096.
 //   korvane_bench_midi_gui_thread [rounds]
-#include "devices/midi/midi_jack_client.h"
 #include "devices/midi/midi_layer.h"
 #include "devices/midi/remembered_output.h"
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,23 +60,28 @@ void waitForWake() {
     poll(fds.data(), fds.size(), 1);
 }
 
-// The connect to a destination that has just returned, made on this thread `rounds` times, as
-// the reconnect made it.
+// The anchor: what the reconnect did on the GUI thread before, on a client of the bench's own,
+// `rounds` times while the destination returns: the connect, then the question whether the
+// connection stands (libjack sleeps there for a period and a tenth while a change of the graph
+// is pending; the reconnect asked it up to three times).
 Figures anchorConnects(JackMidiProbe& probe, steady_clock::duration away, int rounds) {
     Figures f;
-    MidiWake wake;
-    JackClient client(wake);
-    if (!client.open()) return f;
-    std::string own;
-    JackPortSlot* slot = client.addPort("bench_anchor", own);
-    if (slot == nullptr) return f;
-    for (int i = 0; i < rounds; ++i) {
-        probe.close();
-        std::this_thread::sleep_for(away);
-        probe.open();
-        f.add(timed([&] { client.connect(own, probe.portFullName()); }));
-    }
-    client.removePort(slot);
+    jack_client_t* client = jack_client_open("bench-anchor", JackNoStartServer, nullptr);
+    if (client == nullptr) return f;
+    jack_port_t* own =
+        jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (own != nullptr && jack_activate(client) == 0)
+        for (int i = 0; i < rounds; ++i) {
+            probe.close();
+            std::this_thread::sleep_for(away);
+            probe.open();
+            const std::string to = probe.portFullName();
+            f.add(timed([&] {
+                jack_connect(client, jack_port_name(own), to.c_str());
+                jack_port_connected_to(own, to.c_str());
+            }));
+        }
+    jack_client_close(client);
     return f;
 }
 
@@ -147,7 +154,7 @@ bool run(uint32_t period, int rounds) {
     events.print("midiProcessEvents (reconnects inside)");
     sends.print("midiOutShortMsg");
     all.print("every call above");
-    anchor.print("anchor: a reconnect's connect on this thread");
+    anchor.print("anchor: connect + one question, this thread");
     choose.print("choosing the output (open, connect)");
     close.print("closing it (reset, delivery, close)");
     if (!reconnectMs.empty()) {
