@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How long the GUI thread spends in each call into the MIDI layer while the chosen destination
-// leaves and returns, at 256 and 4096 frames per period: the event handling (midiProcessEvents,
-// with the remembered output's handler taking the list again inside it), the sends between
-// them, and apart from those the choice and the close. Side by side, the anchor: what a
-// reconnect did on the GUI thread before the JACK session's worker took it (anchorConnects). Each
-// period runs on a jackd of its own (dummy driver, 48 kHz), named korvane-bench-256 and
-// korvane-bench-4096.
+// leaves and returns, and once while the server restarts, at 256 and 4096 frames per period: the
+// event handling (midiProcessEvents, with the remembered output's handler taking the list again
+// inside it), the sends between them, and apart from those the choice and the close. Side by side,
+// the anchor: what a reconnect did on the GUI thread before the JACK session's worker took it
+// (anchorConnects). Each period runs on a jackd of its own (dummy driver, 48 kHz), named
+// korvane-bench-256 and korvane-bench-4096.
 //   korvane_bench_midi_gui_thread [rounds]
 #include "devices/midi/midi_layer.h"
 #include "devices/midi/remembered_output.h"
@@ -118,6 +118,8 @@ bool run(uint32_t period, int rounds) {
     std::atomic<bool> done{false};
     std::vector<double> reconnectMs;
     int reconnected = 0;
+    bool serverBack = false;
+    double serverReconnectMs = -1;
     std::thread churn([&] {
         probe.waitForEvents(1, patience); // the first connection is in effect
         for (int i = 0; i < rounds; ++i) {
@@ -132,6 +134,16 @@ bool run(uint32_t period, int rounds) {
                     duration<double, std::milli>(probe.events().front().received - back).count());
             }
         }
+        // And once the server itself: the layer opens a new session and its port again.
+        probe.close();
+        server.stop();
+        serverBack = server.start() && probe.open();
+        probe.clear();
+        const auto back = steady_clock::now();
+        if (serverBack &&
+            probe.waitForEvents(1, duration_cast<milliseconds>(patience + seconds(2))))
+            serverReconnectMs =
+                duration<double, std::milli>(probe.events().front().received - back).count();
         done = true;
     });
     for (uint32_t i = 0; !done; ++i) {
@@ -145,8 +157,12 @@ bool run(uint32_t period, int rounds) {
     const Figures anchor = anchorConnects(probe, away, rounds);
 
     std::printf("%u frames (%.1f ms a period), destination left and returned %d times, %d "
-                "reconnected (first message arrived), %d events told:\n",
+                "reconnected (first message arrived), then the server restarted (%s); %d events "
+                "told:\n",
                 period, duration<double, std::milli>(period_).count(), rounds, reconnected,
+                !serverBack             ? "it did not come back"
+                : serverReconnectMs < 0 ? "not reconnected"
+                                        : "reconnected",
                 told.load());
     Figures all;
     all.ms = events.ms;
@@ -163,6 +179,8 @@ bool run(uint32_t period, int rounds) {
         std::printf("  return to first message arrived: median %.1f ms, max %.1f ms\n", r.at(0.5),
                     r.at(1.0));
     }
+    if (serverReconnectMs >= 0)
+        std::printf("  server back to first message arrived: %.1f ms\n", serverReconnectMs);
     probe.close();
     server.stop();
     return true;

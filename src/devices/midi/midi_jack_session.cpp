@@ -114,12 +114,14 @@ uint64_t JackClient::xruns() const {
 
 void JackClient::closeSession() {
     if (session_ == nullptr) return;
-    // Its requests end first: none may run on a client that is closing (a request to a server
-    // that died fails at once).
-    session_->worker.stop();
     if (session_->dead.load(std::memory_order_acquire)) {
+        // Its worker ends on its own (a request it is making may sleep for a period of the
+        // server that died): the session is never freed, nor is the worker in it.
+        session_->worker.leave();
         bury(session_, session_->client);
     } else {
+        // Its requests end first: none may run on a client that is closing.
+        session_->worker.stop();
         jack_deactivate(session_->client);
         jack_client_close(session_->client);
         delete session_;

@@ -24,6 +24,11 @@ void JackWorker::flush() {
 }
 
 void JackWorker::stop() {
+    leave();
+    if (thread_.joinable()) thread_.join();
+}
+
+void JackWorker::leave() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -31,7 +36,6 @@ void JackWorker::stop() {
         mailbox_.clear();
     }
     changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
 }
 
 void JackWorker::run() {

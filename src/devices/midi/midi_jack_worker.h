@@ -30,6 +30,9 @@ public:
     void flush();
     // Lets the running command end, drops those not begun and ends the thread.
     void stop();
+    // The same without waiting for the running command: for a worker that is never destroyed
+    // (that of a session whose server died, kept for the rest of the run).
+    void leave();
 
 private:
     void run();
