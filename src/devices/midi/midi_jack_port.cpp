@@ -24,6 +24,8 @@ bool JackOutputPort::attach() {
     connectAsked_ = 0;
     connectNumber_ = 0;
     leaveToJudge_ = false;
+    retryAt_.reset();
+    retriesLeft_ = kRefusedRetries;
     if (slot_ == nullptr) {
         lastError_ = client_.lastError();
         return false;
@@ -114,7 +116,7 @@ void JackOutputPort::updateMode() {
 }
 
 bool JackOutputPort::waiting() const {
-    return judgeAt_.has_value();
+    return judgeAt_.has_value() || retryAt_.has_value();
 }
 
 bool JackOutputPort::follow(const MidiEvents& reported) {
@@ -145,6 +147,10 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         } else {
             connectRefused_ = true;
             lastError_ = answer.error;
+            if (retriesLeft_ > 0) {
+                --retriesLeft_;
+                retryAt_ = std::chrono::steady_clock::now() + kRefusedRetryDelay;
+            }
         }
     }
     // A report says that a connection of ours changed; what stands is asked of the graph. The
@@ -200,6 +206,8 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
             connectRefused_ = false;
+            retryAt_.reset();
+            retriesLeft_ = kRefusedRetries;
             connectAsked_ = 0;
             leaveToJudge_ = false; // the connect to come settles it
             judgeAt_.reset();
@@ -210,12 +218,18 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         // Most JACK programs register their ports before they activate their client, and jackd
         // refuses to connect to a client that is not active yet; it tells of the client's ports
         // again when it activates. So a refused connect is tried again on the next graph change.
+        // And a few times a moment later: jackd tells of the ports before the client counts as
+        // active, and a connect asked in between is refused with nothing more to come.
         const bool graphChanged = events.graphChanged || !events.connections.empty();
+        if (graphChanged) retriesLeft_ = kRefusedRetries;
+        const bool retryDue = retryAt_ && std::chrono::steady_clock::now() >= *retryAt_;
         if (identity != 0 && awaitingDestination_ && !toDestination_ && connectAsked_ == 0 &&
-            (!connectRefused_ || graphChanged)) {
+            (!connectRefused_ || graphChanged || retryDue)) {
             destinationIdentity_ = identity;
+            retryAt_.reset();
             connectAsked_ = client_.connectLater(ownName_, destination_);
         }
+        if (identity == 0 || !awaitingDestination_) retryAt_.reset();
         updateMode();
     }
     return before != connected();

@@ -32,6 +32,10 @@ public:
     // How long the destination must stay after its connection went for that to count as another
     // program's disconnect.
     static constexpr std::chrono::milliseconds kJudgeDelay{100};
+    // A refused connect is tried again this much later, this many times, even without a change
+    // of the graph (see follow()).
+    static constexpr std::chrono::milliseconds kRefusedRetryDelay{100};
+    static constexpr unsigned kRefusedRetries = 5;
 
     JackOutputPort(JackClient& client, std::string destination);
     ~JackOutputPort() override;
@@ -40,8 +44,8 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override { return MMSYSERR_NOERROR; }
     void close() override;
-    // Follows what our client reported; waiting while a disconnect is to be judged. Never waits
-    // for the server.
+    // Follows what our client reported; waiting while a disconnect is to be judged or a refused
+    // connect is to be tried again. Never waits for the server.
     bool follow(const MidiEvents& events) override;
     bool waiting() const override;
     MidiPortStatus status() const override;
@@ -72,6 +76,8 @@ private:
     bool disconnectedOutside_ = false;
     uint64_t destinationIdentity_ = 0; // of the destination port we connected to
     std::optional<std::chrono::steady_clock::time_point> judgeAt_; // a disconnect to be judged
+    std::optional<std::chrono::steady_clock::time_point> retryAt_; // a refused connect again
+    unsigned retriesLeft_ = kRefusedRetries;
     std::set<std::string> connections_; // every port ours is connected to, as JACK reported
     uint64_t deliveredBefore_ = 0, droppedBefore_ = 0; // of earlier sessions
     std::string lastError_;
