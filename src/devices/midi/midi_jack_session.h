@@ -48,8 +48,8 @@ struct JackClient::Session {
     } ready;
     std::mutex eventsMutex;              // the notification thread, the worker and the GUI thread
     std::atomic<bool> lookPosted{false}; // a look at the graph waits in the worker's mailbox
-    // Last: its thread runs from before the callbacks are set; closeSession() stops it before
-    // the client closes.
+    // Last, so that it goes first: its commands use what is above. Its thread runs from before
+    // the callbacks are set; closeSession() stops it before the client closes.
     JackWorker worker;
 };
 

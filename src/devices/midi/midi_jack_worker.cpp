@@ -24,11 +24,16 @@ void JackWorker::flush() {
 }
 
 void JackWorker::stop() {
-    leave();
+    endMailbox();
     if (thread_.joinable()) thread_.join();
 }
 
 void JackWorker::leave() {
+    endMailbox();
+    if (thread_.joinable()) thread_.detach();
+}
+
+void JackWorker::endMailbox() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

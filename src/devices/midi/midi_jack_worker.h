@@ -22,11 +22,11 @@ public:
     JackWorker(const JackWorker&) = delete;
     JackWorker& operator=(const JackWorker&) = delete;
 
-    // Any thread but the worker's own; never waits for a command to run. Nothing runs once
-    // stop() has begun.
+    // Any thread; never waits for a command to run. Nothing runs once stop() or leave() has
+    // begun.
     void post(std::function<void()> command);
     // Waits until every command posted before has run (for the GUI thread's close, which may
-    // wait a few cycles).
+    // wait a few cycles). Not from a command.
     void flush();
     // Lets the running command end, drops those not begun and ends the thread.
     void stop();
@@ -36,6 +36,7 @@ public:
 
 private:
     void run();
+    void endMailbox(); // from now on nothing is posted, and what waits is dropped
 
     std::mutex mutex_;
     std::condition_variable changed_;
