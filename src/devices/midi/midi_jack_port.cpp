@@ -153,9 +153,9 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
             }
         }
     }
-    // A report says that a connection of ours changed; what stands is asked of the graph. The
-    // report may come late: PipeWire tells of the removal of the connection of an earlier open
-    // after this open has connected the same two ports again.
+    // A report says that a connection of ours changed; what stands is read from the graph as the
+    // worker saw it after the report. The report may come late: PipeWire tells of the removal of
+    // the connection of an earlier open after this open has connected the same two ports again.
     bool destinationReported = false;
     for (const auto& ev : events.connections) {
         if (ev.source != ownName_ || ev.destination.empty()) continue;
