@@ -15,7 +15,10 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -385,6 +388,164 @@ TEST_F(MidiJackFollow, ADestinationThatRestartedWhileTheLoopWasAwayIsConnectedAg
         ASSERT_TRUE(eventually([&] { return send(pack(0x93, note, 1)) == 0; }, 3s)) << layerState();
         ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
         EXPECT_EQ(probe.messages().front(), (Bytes{0x93, note, 1}));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Waits on the layer's descriptors and handles its events when they are readable, as an owner
+// without Qt does (and as the pump does: again after 250 ms while the layer asks for it), until
+// `done` or the timeout.
+bool handleOnWakesUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool again = midiProcessEvents();
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        std::vector<pollfd> fds;
+        for (int fd : midiEventDescriptors())
+            fds.push_back({fd, POLLIN, 0});
+        const int wait = again ? std::min<int>(250, int(left.count())) : int(left.count());
+        poll(fds.data(), fds.size(), wait);
+        again = midiProcessEvents();
+    }
+    return true;
+}
+
+// The connect of a reconnection is made off the GUI thread and answered later: an owner that
+// handles the layer's events only when its descriptors wake it sees the output connected again
+// each time, and the first message after each return arrives.
+TEST_F(MidiJackFollow, AReconnectMadeOffTheEventLoopIsToldThroughTheLayersDescriptors) {
+    open();
+    ASSERT_TRUE(handleOnWakesUntil([] { return midiDiagnostics().connected; })) << layerState();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        probe.close();
+        ASSERT_TRUE(handleOnWakesUntil([] { return !midiDiagnostics().connected; }))
+            << layerState();
+        ASSERT_TRUE(probe.open());
+        probe.clear();
+        ASSERT_TRUE(handleOnWakesUntil([] { return midiDiagnostics().connected; })) << layerState();
+        const uint8_t note = static_cast<uint8_t>(round);
+        ASSERT_TRUE(handleOnWakesUntil([&] { return send(pack(0x94, note, 1)) == 0; }))
+            << layerState();
+        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x94, note, 1}}));
+    }
+}
+
+// A port of ours driven by hand on a client of the test's own, following what the client hands
+// it, as the layer does.
+struct DrivenPort {
+    explicit DrivenPort(JackClient& c, const std::string& destination)
+        : client(c), port(c, destination) {}
+    bool followUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            port.follow({client.takeEvents(), {}});
+            if (done()) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    // Sends until the port takes the message; true when it arrives, alone, at `probe`.
+    bool delivers(JackMidiProbe& probe, const Bytes& bytes) {
+        probe.clear();
+        if (!followUntil([&] { return port.send(bytes.data(), bytes.size()) == 0; })) return false;
+        return followUntil([&] { return !probe.messages().empty(); }) &&
+               probe.messages() == std::vector<Bytes>{bytes};
+    }
+    JackClient& client;
+    JackOutputPort port;
+};
+
+// The destination goes again while the connect to its return is still with the worker: whether
+// the connect was made to it or refused, the output ends unconnected and refusing sends, and the
+// destination's next return is connected.
+TEST_F(MidiJackFollow, ADestinationGoneWhileItsReconnectIsPendingIsConnectedOnItsNextReturn) {
+    MidiWake wake;
+    JackClient client(wake);
+    ASSERT_TRUE(client.open()) << client.lastError();
+    DrivenPort driven(client, probe.portFullName());
+    JackOutputPort& port = driven.port;
+    ASSERT_EQ(port.open(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(driven.delivers(probe, {0x95, 0, 1}));
+    const std::string name = probe.portFullName();
+    const uint8_t any[3] = {0x95, 1, 1};
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        probe.close();
+        ASSERT_TRUE(driven.followUntil([&] { return !port.status().connected; }));
+        ASSERT_TRUE(probe.open());
+        // The port sees the return and asks for its connect; the destination goes at once.
+        ASSERT_TRUE(driven.followUntil([&] { return client.hasPort(name); }));
+        port.follow({client.takeEvents(), {}});
+        probe.close();
+        ASSERT_TRUE(driven.followUntil([&] {
+            return !client.hasPort(name) && !port.status().connected &&
+                   port.send(any, 3) == MIDIERR_NOTREADY;
+        }));
+        ASSERT_TRUE(probe.open());
+        EXPECT_TRUE(driven.delivers(probe, {0x95, static_cast<uint8_t>(round), 1}))
+            << "got " << probe.messages().size() << " messages, error " << port.status().lastError;
+        EXPECT_EQ(probe.connectionCount(), 1);
+    }
+}
+
+// The client of the destination leaves and returns just before an open to it, and our client
+// hears of the leaving only after the open: the connection the open made stays up, and the
+// message sent at once goes through it.
+TEST_F(MidiJackFollow, ALeavingHeardOfAfterAnOpenToTheReturnLeavesItsConnectionUp) {
+    MidiWake wake;
+    JackClient client(wake);
+    ASSERT_TRUE(client.open()) << client.lastError();
+    const std::string name = probe.portFullName();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        probe.close();
+        ASSERT_TRUE(probe.open());
+        // Our client has been told, and has looked at the graph, before the open.
+        const uint64_t cycles = probe.cycles();
+        ASSERT_TRUE(
+            eventually([&] { return client.hasPort(name) && probe.cycles() >= cycles + 4; }));
+        DrivenPort driven(client, name);
+        ASSERT_EQ(driven.port.open(), MMSYSERR_NOERROR) << driven.port.status().lastError;
+        probe.clear();
+        const Bytes first{0x96, static_cast<uint8_t>(round), 1};
+        ASSERT_EQ(driven.port.send(first.data(), first.size()), MMSYSERR_NOERROR);
+        EXPECT_TRUE(driven.followUntil([&] { return !probe.messages().empty(); }))
+            << driven.port.status().dropped << " dropped";
+        EXPECT_EQ(probe.messages(), std::vector<Bytes>{first});
+        EXPECT_EQ(driven.port.status().dropped, 0u);
+    }
+}
+
+// An output closed and opened again to the same destination uses the same port of ours: when
+// the layer is busy in between, the report that the close removed its connection is handled
+// after the new open, and must not take down the connection that open made. The first message
+// after each open arrives.
+TEST_F(MidiJackFollow, AnOutputReopenedKeepsItsNewConnectionAndSendsTheFirstMessage) {
+    open();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint8_t note = static_cast<uint8_t>(round);
+        probe.clear();
+        ASSERT_EQ(send(pack(0x97, note, 1)), MMSYSERR_NOERROR);
+        ASSERT_TRUE(eventually([&] { return !probe.messages().empty(); })) << layerState();
+        EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x97, note, 1}}));
+        ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+        handle = 0;
+        // The layer's client looks at the graph after the close; the layer is busy meanwhile.
+        const uint64_t cycles = probe.cycles();
+        while (probe.cycles() < cycles + 4)
+            std::this_thread::sleep_for(1ms);
+        const auto id = findDevice(probe.portFullName());
+        ASSERT_TRUE(id.has_value());
+        ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
     }
 }
 

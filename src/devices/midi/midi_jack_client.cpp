@@ -68,6 +68,8 @@ void JackClient::removePort(JackPortSlot* slot) {
     if (owner == nullptr || !alive()) return; // a dead session stays as it is
     while (owner->inProcess.load(std::memory_order_seq_cst))
         std::this_thread::yield();
+    // A connect the worker was asked for is made before the disconnect, never after it.
+    owner->worker.flush();
     // The port stays registered, idle and without connections, for the next open.
     jack_port_disconnect(owner->client, slot->port);
     slot->ring->discardAll();

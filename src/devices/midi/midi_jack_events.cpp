@@ -1,30 +1,96 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the server tells our JACK client. Its callbacks, on libjack's threads, only set atomics
-// and queue small records, and wake the GUI thread; takeEvents() hands it what came.
+// and queue small records, and wake the GUI thread or the session's worker; the worker looks at
+// the graph after them; takeEvents() hands the GUI thread what came.
 #include "midi_jack_session.h"
+
+#include <jack/jack.h>
+
+#include <span>
+#include <utility>
+
+namespace {
+
+// What our ports are connected to now. libjack waits here while a change of the graph is
+// pending (a period and a tenth): the worker's thread only.
+JackConnectionsView connectionsOfOurPorts(jack_client_t* client,
+                                          std::span<const JackPortSlot> slots) {
+    JackConnectionsView view;
+    for (const auto& slot : slots) {
+        if (!slot.registered.load(std::memory_order_acquire)) continue;
+        std::set<std::string>& to = view[jack_port_name(slot.port)];
+        if (const char** names = jack_port_get_all_connections(client, slot.port)) {
+            for (const char** n = names; *n != nullptr; ++n)
+                to.emplace(*n);
+            jack_free(names);
+        }
+    }
+    return view;
+}
+
+} // namespace
+
+void JackClient::lookAtGraph(Session* s) {
+    s->lookPosted.store(false, std::memory_order_seq_cst);
+    std::vector<Session::ConnectReport> raw;
+    std::vector<std::string> left;
+    bool changed = false;
+    {
+        std::lock_guard lock(s->eventsMutex);
+        raw.swap(s->reports);
+        left.swap(s->clientsLeft);
+        changed = std::exchange(s->graphTold, false);
+    }
+    if (s->dead.load(std::memory_order_acquire)) return;
+    std::vector<JackConnectionEvent> connections;
+    for (const auto& report : raw) {
+        jack_port_t* source = jack_port_by_id(s->client, report.source);
+        jack_port_t* destination = jack_port_by_id(s->client, report.destination);
+        JackConnectionEvent ev;
+        if (source) ev.source = jack_port_name(source);
+        if (destination) ev.destination = jack_port_name(destination);
+        ev.connected = report.connected;
+        connections.push_back(std::move(ev));
+    }
+    const uint64_t connectsBefore = s->connectsMade.load(std::memory_order_acquire);
+    JackConnectionsView view = connectionsOfOurPorts(s->client, s->slots);
+    {
+        std::lock_guard lock(s->eventsMutex);
+        Session::Ready& r = s->ready;
+        r.connections.insert(r.connections.end(), std::make_move_iterator(connections.begin()),
+                             std::make_move_iterator(connections.end()));
+        r.clientsGone.insert(r.clientsGone.end(), left.begin(), left.end());
+        r.graphChanged = r.graphChanged || changed;
+        r.view = std::move(view);
+        r.viewTaken = true;
+        r.viewAfterConnects = connectsBefore;
+    }
+    s->wake->signal();
+}
+
+void JackClient::askForLook(Session* s) {
+    if (!s->lookPosted.exchange(true, std::memory_order_seq_cst))
+        s->worker.post([s] { lookAtGraph(s); });
+}
 
 JackClient::Events JackClient::takeEvents() {
     Events e;
     if (session_ == nullptr) return e;
     e.serverGone = session_->dead.load(std::memory_order_acquire);
-    e.graphChanged = session_->graphChanged.exchange(false, std::memory_order_acq_rel);
     if (e.serverGone) return e;
-    std::vector<Session::ConnectReport> raw;
     {
         std::lock_guard lock(session_->eventsMutex);
-        raw.swap(session_->connections);
-        e.clientsGone.swap(session_->clientsGone);
+        Session::Ready& r = session_->ready;
+        e.connections.swap(r.connections);
+        e.clientsGone.swap(r.clientsGone);
+        e.answers.swap(r.answers);
+        e.graphChanged = std::exchange(r.graphChanged, false);
+        if (std::exchange(r.viewTaken, false)) {
+            view_.swap(r.view);
+            viewAfter_ = r.viewAfterConnects;
+        }
     }
-    for (const auto& report : raw) {
-        jack_port_t* source = jack_port_by_id(session_->client, report.source);
-        jack_port_t* destination = jack_port_by_id(session_->client, report.destination);
-        JackConnectionEvent ev;
-        if (source) ev.source = jack_port_name(source);
-        if (destination) ev.destination = jack_port_name(destination);
-        ev.connected = report.connected;
-        e.connections.push_back(std::move(ev));
-    }
-    if (!raw.empty()) e.graphChanged = true;
+    if (!e.connections.empty()) e.graphChanged = true;
     return e;
 }
 
@@ -36,27 +102,30 @@ void JackClient::onShutdown(jack_status_t, const char*, void* p) {
 
 void JackClient::onPortRegistration(jack_port_id_t, int, void* p) {
     auto* s = static_cast<Session*>(p);
-    s->graphChanged.store(true, std::memory_order_release);
-    s->wake->signal();
+    {
+        std::lock_guard lock(s->eventsMutex);
+        s->graphTold = true;
+    }
+    askForLook(s);
 }
 
 void JackClient::onClientRegistration(const char* name, int registered, void* p) {
     auto* s = static_cast<Session*>(p);
-    if (!registered && name != nullptr) {
+    {
         std::lock_guard lock(s->eventsMutex);
-        s->clientsGone.emplace_back(name);
+        if (!registered && name != nullptr) s->clientsLeft.emplace_back(name);
+        s->graphTold = true;
     }
-    s->graphChanged.store(true, std::memory_order_release);
-    s->wake->signal();
+    askForLook(s);
 }
 
 void JackClient::onPortConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* p) {
     auto* s = static_cast<Session*>(p);
     {
         std::lock_guard lock(s->eventsMutex);
-        s->connections.push_back({a, b, connect != 0});
+        s->reports.push_back({a, b, connect != 0});
     }
-    s->wake->signal();
+    askForLook(s);
 }
 
 int JackClient::onBufferSize(jack_nframes_t frames, void* p) {

@@ -21,6 +21,11 @@ bool JackOutputPort::attach() {
     connectRefused_ = false;
     disconnectedOutside_ = false;
     linkPending_ = false;
+    connectAsked_ = 0;
+    connectNumber_ = 0;
+    leaveToJudge_ = false;
+    retryAt_.reset();
+    retriesLeft_ = kRefusedRetries;
     if (slot_ == nullptr) {
         lastError_ = client_.lastError();
         return false;
@@ -58,7 +63,8 @@ MMRESULT JackOutputPort::open() {
         return gone ? MIDIERR_NOTREADY : MMSYSERR_ALLOCATED;
     }
     toDestination_ = true;
-    linkPending_ = !client_.isConnected(ownName_, destination_);
+    connectNumber_ = client_.connectsMade();
+    linkPending_ = !connectionSeen();
     awaitingDestination_ = false;
     destinationIdentity_ = client_.portIdentity(destination_);
     slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
@@ -85,6 +91,12 @@ void JackOutputPort::close() {
     detach();
 }
 
+bool JackOutputPort::connectionSeen() const {
+    // A view of the graph from before our last connect may still show the connection of an
+    // earlier open of this port (which its close removed), or miss the one just made.
+    return client_.seenAfter(connectNumber_) && client_.isConnected(ownName_, destination_);
+}
+
 bool JackOutputPort::connected() const {
     if (slot_ == nullptr || !client_.alive()) return false;
     return isVirtual() || toDestination_ || !connections_.empty();
@@ -104,7 +116,7 @@ void JackOutputPort::updateMode() {
 }
 
 bool JackOutputPort::waiting() const {
-    return judgeAt_.has_value();
+    return judgeAt_.has_value() || retryAt_.has_value();
 }
 
 bool JackOutputPort::follow(const MidiEvents& reported) {
@@ -120,9 +132,30 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         slot_ = nullptr; // a slot of a dead session is left to it
         if (!attach()) return before != connected();
     }
-    // A report says that a connection of ours changed; what stands is asked of the graph. The
-    // report may come late: PipeWire tells of the removal of the connection of an earlier open
-    // after this open has connected the same two ports again.
+    // The answer to the connect asked last (an earlier one was given up when its destination
+    // went, and the connect asked since stands for it).
+    for (const auto& answer : events.answers) {
+        if (answer.request == 0 || answer.request != connectAsked_) continue;
+        connectAsked_ = 0;
+        if (answer.made) {
+            awaitingDestination_ = false;
+            connectRefused_ = false;
+            toDestination_ = true;
+            connectNumber_ = answer.number;
+            linkPending_ = !connectionSeen();
+            slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
+        } else {
+            connectRefused_ = true;
+            lastError_ = answer.error;
+            if (retriesLeft_ > 0) {
+                --retriesLeft_;
+                retryAt_ = std::chrono::steady_clock::now() + kRefusedRetryDelay;
+            }
+        }
+    }
+    // A report says that a connection of ours changed; what stands is read from the graph as the
+    // worker saw it after the report. The report may come late: PipeWire tells of the removal of
+    // the connection of an earlier open after this open has connected the same two ports again.
     bool destinationReported = false;
     for (const auto& ev : events.connections) {
         if (ev.source != ownName_ || ev.destination.empty()) continue;
@@ -140,7 +173,7 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
             toDestination_ = true;
             disconnectedOutside_ = false;
             judgeAt_.reset();
-        } else if (toDestination_ && !linkPending_) {
+        } else if (toDestination_ && !linkPending_ && client_.seenAfter(connectNumber_)) {
             // Some servers remove the connections of a client that closes before its ports:
             // it was another program's doing only if the destination is still there a moment
             // later.
@@ -157,15 +190,26 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         const std::string destinationClient = destination_.substr(0, destination_.find(':'));
         // Its client left and is back, and we are not connected to it now (the report of the
         // leaving can come after we have connected to its return: then nothing is to be done).
-        const bool restarted = std::find(events.clientsGone.begin(), events.clientsGone.end(),
-                                         destinationClient) != events.clientsGone.end() &&
-                               !client_.isConnected(ownName_, destination_);
+        // Whether we are is judged on connections seen after our last connect: the leaving may
+        // have come before it, with a view of the graph taken before it.
+        if (std::find(events.clientsGone.begin(), events.clientsGone.end(), destinationClient) !=
+            events.clientsGone.end())
+            leaveToJudge_ = true;
+        bool restarted = false;
+        if (leaveToJudge_ && client_.seenAfter(connectNumber_)) {
+            leaveToJudge_ = false;
+            restarted = !client_.isConnected(ownName_, destination_);
+        }
         if (identity == 0 || identity != destinationIdentity_ || restarted) {
             toDestination_ = false;
             linkPending_ = false;
             disconnectedOutside_ = false;
             awaitingDestination_ = true;
             connectRefused_ = false;
+            retryAt_.reset();
+            retriesLeft_ = kRefusedRetries;
+            connectAsked_ = 0;
+            leaveToJudge_ = false; // the connect to come settles it
             judgeAt_.reset();
         } else if (judgeAt_ && std::chrono::steady_clock::now() >= *judgeAt_) {
             disconnectedOutside_ = true;
@@ -174,21 +218,18 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
         // Most JACK programs register their ports before they activate their client, and jackd
         // refuses to connect to a client that is not active yet; it tells of the client's ports
         // again when it activates. So a refused connect is tried again on the next graph change.
+        // And a few times a moment later: jackd tells of the ports before the client counts as
+        // active, and a connect asked in between is refused with nothing more to come.
         const bool graphChanged = events.graphChanged || !events.connections.empty();
-        if (identity != 0 && awaitingDestination_ && !toDestination_ &&
-            (!connectRefused_ || graphChanged)) {
+        if (graphChanged) retriesLeft_ = kRefusedRetries;
+        const bool retryDue = retryAt_ && std::chrono::steady_clock::now() >= *retryAt_;
+        if (identity != 0 && awaitingDestination_ && !toDestination_ && connectAsked_ == 0 &&
+            (!connectRefused_ || graphChanged || retryDue)) {
             destinationIdentity_ = identity;
-            if (client_.connect(ownName_, destination_)) {
-                awaitingDestination_ = false;
-                connectRefused_ = false;
-                toDestination_ = true;
-                linkPending_ = !client_.isConnected(ownName_, destination_);
-                slot_->mode.store(JackPortSlot::Hold, std::memory_order_release);
-            } else {
-                connectRefused_ = true;
-                lastError_ = client_.lastError();
-            }
+            retryAt_.reset();
+            connectAsked_ = client_.connectLater(ownName_, destination_);
         }
+        if (identity == 0 || !awaitingDestination_) retryAt_.reset();
         updateMode();
     }
     return before != connected();

@@ -8,6 +8,11 @@
 // connected again and the first messages are held until the connection is in effect. A
 // connection that another program removed while the destination stays is left removed (the
 // patchbay is obeyed); connections that others add to more destinations are used as well.
+//
+// follow() never waits for the server: the connect of a reconnection is asked of our client's
+// worker (JackClient::connectLater) and its answer followed in a later call, and what stands is
+// read from the connections the worker saw. open() connects on the calling thread (a round
+// trip, well under a period on jackd), since its result says whether it connected.
 #pragma once
 
 #include "midi_jack_client.h"
@@ -27,6 +32,10 @@ public:
     // How long the destination must stay after its connection went for that to count as another
     // program's disconnect.
     static constexpr std::chrono::milliseconds kJudgeDelay{100};
+    // A refused connect is tried again this much later, this many times, even without a change
+    // of the graph (see follow()).
+    static constexpr std::chrono::milliseconds kRefusedRetryDelay{100};
+    static constexpr unsigned kRefusedRetries = 5;
 
     JackOutputPort(JackClient& client, std::string destination);
     ~JackOutputPort() override;
@@ -35,7 +44,8 @@ public:
     MMRESULT send(const uint8_t* bytes, std::size_t size) override;
     MMRESULT reset() override { return MMSYSERR_NOERROR; }
     void close() override;
-    // Follows what our client reported; waiting while a disconnect is to be judged.
+    // Follows what our client reported; waiting while a disconnect is to be judged or a refused
+    // connect is to be tried again. Never waits for the server.
     bool follow(const MidiEvents& events) override;
     bool waiting() const override;
     MidiPortStatus status() const override;
@@ -44,6 +54,9 @@ public:
 private:
     bool isVirtual() const { return destination_.empty(); }
     bool connected() const;
+    // Our connection to the destination, as a view of the graph taken after our last connect
+    // shows it.
+    bool connectionSeen() const;
     bool attach();
     void detach();
     void updateMode();
@@ -57,9 +70,14 @@ private:
     bool awaitingDestination_ = true; // connect as soon as the destination is there
     bool connectRefused_ = false;     // ... and the last try was refused: again on a graph change
     bool linkPending_ = false;        // we connected; the graph has not reported it yet
+    uint64_t connectAsked_ = 0;       // the connect asked of the worker, not answered yet
+    uint64_t connectNumber_ = 0;      // our last connect's place among the session's
+    bool leaveToJudge_ = false;       // the destination's client left: judged on a fresh view
     bool disconnectedOutside_ = false;
     uint64_t destinationIdentity_ = 0; // of the destination port we connected to
     std::optional<std::chrono::steady_clock::time_point> judgeAt_; // a disconnect to be judged
+    std::optional<std::chrono::steady_clock::time_point> retryAt_; // a refused connect again
+    unsigned retriesLeft_ = kRefusedRetries;
     std::set<std::string> connections_; // every port ours is connected to, as JACK reported
     uint64_t deliveredBefore_ = 0, droppedBefore_ = 0; // of earlier sessions
     std::string lastError_;

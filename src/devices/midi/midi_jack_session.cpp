@@ -115,8 +115,13 @@ uint64_t JackClient::xruns() const {
 void JackClient::closeSession() {
     if (session_ == nullptr) return;
     if (session_->dead.load(std::memory_order_acquire)) {
+        // Its worker ends on its own (a request it is making may sleep for a period of the
+        // server that died): the session is never freed, nor is the worker in it.
+        session_->worker.leave();
         bury(session_, session_->client);
     } else {
+        // Its requests end first: none may run on a client that is closing.
+        session_->worker.stop();
         jack_deactivate(session_->client);
         jack_client_close(session_->client);
         delete session_;
@@ -148,6 +153,7 @@ JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error)
     jack_set_xrun_callback(c, &JackClient::onXrun, s);
     if (jack_activate(c) != 0) {
         error = "JACK: the client could not be activated";
+        s->worker.stop();
         jack_client_close(c);
         delete s;
         return nullptr;
@@ -160,6 +166,8 @@ JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error)
 void JackClient::adopt(Session* s) {
     closeSession();
     session_ = s;
+    view_.clear();
+    viewAfter_ = 0;
     ++sessionNumber_;
     lastError_.clear();
 }
