@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -85,13 +86,19 @@ int main(int argc, char** argv) {
         };
         signal_close::watch(&JoyCntrl, [closeUnattended](int) { closeUnattended(); });
         if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-            watchWindowGone(&JoyCntrl, JoyCntrl.winId(), closeUnattended);
+            // The window's X window now: On Top changes its flags, for which the platform
+            // window makes a new X window (the widget's own winId() keeps the old one).
+            const auto windowId = [&JoyCntrl]() -> quintptr {
+                const QWindow* w = JoyCntrl.windowHandle();
+                return w && w->handle() ? w->winId() : 0;
+            };
+            watchWindowGone(&JoyCntrl, windowId, closeUnattended);
             // The window manager's close is obeyed with a box open too; someone is there to
             // answer what the close itself may ask.
             void* connection = nullptr;
             if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
                 connection = x11->connection();
-            watchWindowClose(&JoyCntrl, connection, JoyCntrl.winId(), [&JoyCntrl, closeBoxes] {
+            watchWindowClose(&JoyCntrl, connection, windowId, [&JoyCntrl, closeBoxes] {
                 closeBoxes();
                 JoyCntrl.close();
             });

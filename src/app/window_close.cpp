@@ -26,9 +26,9 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 class WindowCloseFilter final : public QAbstractNativeEventFilter {
 public:
-    WindowCloseFilter(quintptr window, xcb_atom_t protocols, xcb_atom_t deleteWindow,
-                      std::function<void()> close)
-        : window_(window), protocols_(protocols), deleteWindow_(deleteWindow),
+    WindowCloseFilter(std::function<quintptr()> window, xcb_atom_t protocols,
+                      xcb_atom_t deleteWindow, std::function<void()> close)
+        : window_(std::move(window)), protocols_(protocols), deleteWindow_(deleteWindow),
           close_(std::move(close)) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -36,7 +36,7 @@ public:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (m->window != window_ || m->type != protocols_ || m->format != 32 ||
+        if (m->window != window_() || m->type != protocols_ || m->format != 32 ||
             m->data.data32[0] != deleteWindow_)
             return false;
         // After this event is through, and whatever a box's own loop is doing then: a box that
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    quintptr window_;
+    std::function<quintptr()> window_;
     xcb_atom_t protocols_;
     xcb_atom_t deleteWindow_;
     std::function<void()> close_;
@@ -55,15 +55,15 @@ private:
 
 } // namespace
 
-void watchWindowClose(QObject* context, void* connection, quintptr window,
+void watchWindowClose(QObject* context, void* connection, std::function<quintptr()> window,
                       std::function<void()> close) {
     if (QCoreApplication::instance() == nullptr || connection == nullptr) return;
     auto* c = static_cast<xcb_connection_t*>(connection);
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
     if (protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE) return;
-    auto filter =
-        std::make_shared<WindowCloseFilter>(window, protocols, deleteWindow, std::move(close));
+    auto filter = std::make_shared<WindowCloseFilter>(std::move(window), protocols, deleteWindow,
+                                                      std::move(close));
     QCoreApplication::instance()->installNativeEventFilter(filter.get());
     QObject::connect(context, &QObject::destroyed, [filter] {
         if (QCoreApplication::instance())

@@ -11,7 +11,7 @@
 class QObject;
 
 // While `context` lives, `close` runs (queued, on the GUI thread) for every WM_DELETE_WINDOW
-// sent to the X window `window` of the xcb connection `connection`; Qt no longer sees that
-// message. Does nothing without a connection (the program is not on X).
-void watchWindowClose(QObject* context, void* connection, quintptr window,
+// sent to the X window that `window` names at that moment (of the xcb connection `connection`);
+// Qt no longer sees that message. Does nothing without a connection (not on X).
+void watchWindowClose(QObject* context, void* connection, std::function<quintptr()> window,
                       std::function<void()> close);
