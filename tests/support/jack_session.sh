@@ -9,15 +9,16 @@ jack_server_name() {
     echo "korvane-$1-$(pwd -P | cksum | cut -d' ' -f1)"
 }
 
-# Starts jackd as JACK_DEFAULT_SERVER (exported by the caller with JACK_NO_START_SERVER=1);
-# sets jack_pid. Servers started at the same moment by other tests can make a start fail: it is
+# Starts jackd as JACK_DEFAULT_SERVER (exported by the caller with JACK_NO_START_SERVER=1), at
+# 48 kHz with cycles of jackd_period frames (256 unless set) and a client timeout of
+# jackd_timeout_ms (5000 unless set, for loaded machines); sets jack_pid. Servers started at the same moment by other tests can make a start fail: it is
 # tried again. With no place left in JACK's table of servers (shared by all of this machine's
 # users) the test is skipped.
 start_jackd() {
     local attempt
     jack_pid=
     for attempt in 1 2 3; do
-        jackd --no-realtime -t "${jackd_timeout_ms:-5000}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+        jackd --no-realtime -t "${jackd_timeout_ms:-5000}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${jackd_period:-256}" \
             </dev/null >"$work/jackd.log" 2>&1 &
         jack_pid=$!
         jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && return 0

@@ -37,6 +37,10 @@ trap "exit 1" TERM INT
 
 start_xvfb
 
+# Short cycles (32 frames, 0.7 ms): a port left is disconnected a server round trip after its
+# reset went out, so cycles run in between, in which a port whose buffer is not cleared would
+# send the reset again.
+jackd_period=32
 JACK_DEFAULT_SERVER=$(jack_server_name resets)
 export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
 start_jackd

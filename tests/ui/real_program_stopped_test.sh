@@ -71,11 +71,21 @@ continue_and_reconnect() { # what
 }
 
 # The destination restarts while the program is stopped: its client goes and comes back with a
-# port of the same name. Nothing here asks the server: it waits for the stopped program before
-# it lets a client come (jackd), and the program goes on only after the restart has begun.
+# port of the same name. jackd waits for the stopped program (up to its client timeout, again
+# and again) before it lets a client come or go, so the restart takes a while; it is given two
+# minutes to end before the program goes on, which then has missed all of it.
 kill -STOP "$app_pid"
 stop_destination
 start_destination "$dest" nowait
+restarted="after SIGCONT"
+deadline=$((SECONDS + 120))
+while ((SECONDS < deadline)); do
+    if timeout 20 jack_lsp 2>/dev/null | grep -qx "$dest:input"; then
+        restarted="while the program was stopped"
+        break
+    fi
+done
+echo "the destination's restart ended $restarted"
 continue_and_reconnect "destination restart"
 
 # The server restarts while the program is stopped, and the destination comes back on the new
