@@ -13,6 +13,7 @@ korvane=$1 probe=$2 rounds=${3:-20}
 skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../support/x11_session.sh"
+. "$(dirname "$0")/../support/jack_session.sh"
 for tool in Xvfb xdotool jackd jack_wait jack_midi_dump; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
 done
@@ -44,18 +45,9 @@ if command -v openbox >/dev/null && command -v xprop >/dev/null; then
     echo "window manager: openbox"
 fi
 
-export JACK_DEFAULT_SERVER="korvane-close-$$" JACK_NO_START_SERVER=1
-# Servers started at the same moment by other tests can make a start fail: try again.
-for attempt in 1 2 3; do
-    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
-        </dev/null >"$work/jackd.log" 2>&1 &
-    jack_pid=$!
-    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && break
-    kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
-    jack_pid=
-    sleep 1
-done
-[ -n "$jack_pid" ] || fail "jackd: $(cat "$work/jackd.log")"
+JACK_DEFAULT_SERVER=$(jack_server_name close)
+export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
+start_jackd
 # A destination that stays for the whole run.
 jack_midi_dump >"$work/sink.log" 2>&1 </dev/null &
 sink_pid=$!
