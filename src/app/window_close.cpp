@@ -39,9 +39,9 @@ public:
         if (m->window != window_() || m->type != protocols_ || m->format != 32 ||
             m->data.data32[0] != deleteWindow_)
             return false;
-        // After this event is through, and whatever a box's own loop is doing then: a box that
-        // opens between this message and Qt's handling of it would still drop the close, so Qt
-        // never gets it.
+        // Qt never gets it: a box that opened between this message and Qt's handling of it would
+        // still make Qt drop it. The close runs after this event is through, from the main
+        // loop or from a box's own.
         QMetaObject::invokeMethod(QCoreApplication::instance(), close_, Qt::QueuedConnection);
         return true;
     }
