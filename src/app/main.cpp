@@ -4,6 +4,7 @@
 #include "app/display_check.h"
 #include "app/headless.h"
 #include "app/signal_close.h"
+#include "app/window_close.h"
 #include "app/window_gone.h"
 #include "devices/joystick/joystick_service.h"
 #include "devices/midi/midi_layer.h"
@@ -14,7 +15,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -65,20 +68,41 @@ int main(int argc, char** argv) {
         AboutBox->hide();
         JoyCntrl.setAboutBox(AboutBox);
 
+        // A box open (the About box, a message) is closed first, as its OK would: the window's
+        // close then goes on as if it had been asked with no box open.
+        const auto closeBoxes = [] {
+            while (QWidget* modal = QApplication::activeModalWidget())
+                if (!modal->close()) break;
+        };
         // A signal, or the window destroyed from outside, closes the window as the window
         // manager would, with no box to answer.
         bool closing = false;
-        const auto closeUnattended = [&JoyCntrl, &closing] {
+        const auto closeUnattended = [&JoyCntrl, &closing, closeBoxes] {
             if (closing) return;
             closing = true;
-            while (QWidget* modal = QApplication::activeModalWidget())
-                if (!modal->close()) break;
+            closeBoxes();
             JoyCntrl.closeUnattended();
             QApplication::quit();
         };
         signal_close::watch(&JoyCntrl, [closeUnattended](int) { closeUnattended(); });
-        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
-            watchWindowGone(&JoyCntrl, JoyCntrl.winId(), closeUnattended);
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            // The window's X window now: On Top changes its flags, for which the platform
+            // window makes a new X window (the widget's own winId() keeps the old one).
+            const auto windowId = [&JoyCntrl]() -> quintptr {
+                const QWindow* w = JoyCntrl.windowHandle();
+                return w && w->handle() ? w->winId() : 0;
+            };
+            watchWindowGone(&JoyCntrl, windowId, closeUnattended);
+            // The window manager's close is obeyed with a box open too; someone is there to
+            // answer what the close itself may ask.
+            void* connection = nullptr;
+            if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+                connection = x11->connection();
+            watchWindowClose(&JoyCntrl, connection, windowId, [&JoyCntrl, closeBoxes] {
+                closeBoxes();
+                JoyCntrl.close();
+            });
+        }
 
         rc = QApplication::exec();
         // Nothing owns the box, so it goes here, while the window it refers to still exists.

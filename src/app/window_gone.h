@@ -10,6 +10,8 @@
 
 class QObject;
 
-// While `context` lives, `gone` runs once the X window `window` has been destroyed. Does
-// nothing where the program is not on X.
-void watchWindowGone(QObject* context, quintptr window, std::function<void()> gone);
+// While `context` lives, `gone` runs once the X window that `window` names at that moment has
+// been destroyed: a window whose native window is rebuilt (On Top changes the window's flags)
+// destroys its old one, which is no end. Does nothing where the program is not on X.
+void watchWindowGone(QObject* context, std::function<quintptr()> window,
+                     std::function<void()> gone);

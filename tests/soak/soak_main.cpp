@@ -161,6 +161,7 @@ private:
         // counted apart.
         const uint64_t xruns = midiDiagnostics().jackXruns;
         const bool lateCycles = xruns > xrunsSeen_;
+        if (lateCycles) lateCyclesTotal_ += xruns - xrunsSeen_;
         xrunsSeen_ = xruns;
         std::size_t j = 0;
         for (std::size_t i = 0; i < expected_.size() && j < got.size(); ++i)
@@ -174,6 +175,8 @@ private:
                        got.size(), static_cast<unsigned long long>(xruns));
         if (accounted < expected_.size()) lostInLateCycles_ += expected_.size() - accounted;
         refusedTotal_ += refused;
+        sentTotal_ += expected_.size();
+        arrivedTotal_ += got.size();
         expected_.clear();
     }
     bool reconnected() {
@@ -182,7 +185,9 @@ private:
     // After restart `r` of `what`: the output connects again (what went before is not
     // counted), then 100 presses and releases arrive.
     void playAfterRestart(const char* what, int r) {
-        CHECK_DELIVERY(reconnected(), "reconnection after %s %d", what, r);
+        const bool back = reconnected();
+        CHECK_DELIVERY(back, "reconnection after %s %d", what, r);
+        reconnectedTotal_ += back;
         sustainSince();
         droppedSeen_ = midiDiagnostics().droppedMessages;
         for (int i = 0; i < 100; ++i)
@@ -206,6 +211,10 @@ private:
     uint64_t refusedTotal_ = 0;
     uint64_t xrunsSeen_ = 0;
     uint64_t lostInLateCycles_ = 0;
+    uint64_t sentTotal_ = 0;       // button messages the window sent in the checked phases
+    uint64_t arrivedTotal_ = 0;    // and of those, the ones the destination received
+    int reconnectedTotal_ = 0;     // restarts after which the output connected again
+    uint64_t lateCyclesTotal_ = 0; // cycles the server reported late while a phase was checked
 };
 
 int Soak::run() {
@@ -348,12 +357,18 @@ int Soak::run() {
 
     std::printf("soak: %ld button events at full rate in %.2f s (%.0f/s), %ld at a human rate, "
                 "%d unplug cycles, %d destination and %d server restarts; VmRSS %ld kB in the "
-                "middle, %ld kB at the end; button messages refused by the MIDI layer %llu, lost "
-                "in late server cycles %llu; %d delivery failures, %d others\n",
+                "middle, %ld kB at the end; button messages sent %llu, arrived %llu, refused by "
+                "the MIDI layer %llu, lost in late server cycles %llu (late cycles %llu); restarts "
+                "reconnected %d of "
+                "%d; %d delivery failures, %d others\n",
                 o_.events, fullSeconds, static_cast<double>(o_.events) / fullSeconds,
                 o_.humanEvents, o_.cycles, o_.sinkRestarts, o_.serverRestarts, middleKb, endKb,
+                static_cast<unsigned long long>(sentTotal_),
+                static_cast<unsigned long long>(arrivedTotal_),
                 static_cast<unsigned long long>(refusedTotal_),
-                static_cast<unsigned long long>(lostInLateCycles_), deliveryFailures, failures);
+                static_cast<unsigned long long>(lostInLateCycles_),
+                static_cast<unsigned long long>(lateCyclesTotal_), reconnectedTotal_,
+                o_.sinkRestarts + o_.serverRestarts, deliveryFailures, failures);
     stopSink();
     if (failures != 0) return 1;
     // Delivery needs the MIDI layer that never loses an accepted message; until it is in, the

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program's window destroyed from outside (XDestroyWindow, as xdotool windowclose does) on a
-# private Xvfb server: the program ends as on a close, exit status 0, its settings saved.
+# private Xvfb server: the program ends as on a close, exit status 0, its settings saved. Before
+# that, On Top, which makes a new X window for the program's window and destroys the old one,
+# ends nothing: the program runs on in its new window, and that one is the one watched.
 #
 #   x11_window_destroyed_test.sh KORVANE PROBE
 set -uo pipefail
@@ -11,7 +13,9 @@ skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../support/x11_session.sh"
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit $skip; }
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
+done
 
 work=$(mktemp -d)
 xvfb_pid= app_pid=
@@ -32,6 +36,15 @@ app_pid=$!
 
 found=$("$probe" find Korvane 60) || fail "no window: $(cat "$work/korvane.log")"
 read -r window _ <<<"$found"
+xdotool mousemove --window "$window" 404 204 click 1 # On Top
+# The window is mapped again under a new X window.
+for ((i = 0; i < 300; i++)); do
+    found=$("$probe" find Korvane 0 2>/dev/null) && [ "${found%% *}" != "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "On Top ended the program: $(cat "$work/korvane.log")"
+    sleep 0.1
+done
+read -r window _ <<<"$found"
+kill -0 "$app_pid" 2>/dev/null || fail "On Top ended the program: $(cat "$work/korvane.log")"
 "$probe" destroy "$window" || fail "the window could not be destroyed"
 timeout 30 tail --pid="$app_pid" -f /dev/null
 kill -0 "$app_pid" 2>/dev/null && fail "the program runs on without its window"
