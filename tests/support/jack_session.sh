@@ -39,8 +39,18 @@ start_jackd() {
     fail "jackd: $(cat "$work/jackd.log")"
 }
 
+# Ends the server; KILL when TERM has not ended it in 10 s (a server with a stopped client waits
+# for that client's timeouts before it ends). The name's place in JACK's table comes back at the
+# next start of a server of that name.
 stop_jackd() {
-    kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    local i
+    kill "$jack_pid" 2>/dev/null
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$jack_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$jack_pid" 2>/dev/null
+    wait "$jack_pid" 2>/dev/null
     jack_pid=
 }
 

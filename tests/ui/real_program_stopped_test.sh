@@ -72,15 +72,15 @@ continue_and_reconnect() { # what
 
 # The destination restarts while the program is stopped: its client goes and comes back with a
 # port of the same name. jackd waits for the stopped program (up to its client timeout, again
-# and again) before it lets a client come or go, so the restart takes a while; it is given two
-# minutes to end before the program goes on, which then has missed all of it.
+# and again) before it lets a client come or go, so the restart may not end while the program is
+# stopped; it is given 30 s, and the program goes on having missed all of it or part of it.
 kill -STOP "$app_pid"
 stop_destination
 start_destination "$dest" nowait
 restarted="after SIGCONT"
-deadline=$((SECONDS + 120))
+deadline=$((SECONDS + 30))
 while ((SECONDS < deadline)); do
-    if timeout 20 jack_lsp 2>/dev/null | grep -qx "$dest:input"; then
+    if timeout 10 jack_lsp 2>/dev/null | grep -qx "$dest:input"; then
         restarted="while the program was stopped"
         break
     fi
