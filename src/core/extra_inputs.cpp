@@ -11,7 +11,7 @@ void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
         std::optional<int16_t> value;
         if (ExtraAxis* axis = g.Extra.axis(moved[i].axis)) {
             value = mapAxis(axis->A, axis->Last, moved[i].position, AxisKind::Horizontal, *out,
-                            g.Mapping);
+                            g.Mapping, axis->Zone);
         }
         if (i < shown.size()) shown[i] = value;
     }

@@ -72,11 +72,19 @@ constexpr uint8_t kNoDefinition = 255;
 // centre 5, range 10, not reversed, not paused.
 TAssignment extraAssignmentDefaults();
 
+// The travel around an axis's rest that sends the rest value: a stick rests at its centre, a
+// trigger at its low end. Kept beside the assignment (whose bytes are fixed), one per axis.
+struct AxisDeadZone {
+    uint8_t Percent = 0;  // of the way from rest to an end, 0 to 99; 0 = none
+    bool Trigger = false; // rests at position 0 (the joystick layer tells), not at the centre
+};
+
 // One further axis: its assignment, its own last value sent, and its pause button.
 struct ExtraAxis {
     TAssignment A = extraAssignmentDefaults();
     int16_t Last = 0;    // like LastX: 0 at start, kept over stops, starts and new definitions
     bool Paused = false; // the pause button; A.Stop = Paused or not running
+    AxisDeadZone Zone;
 };
 
 // The inputs of the joystick beyond AxisX, AxisY, Btn1 and Btn2, indexed by the joystick's own
@@ -94,6 +102,10 @@ struct ExtraInputs {
     void ensure(JoyInput input);
 };
 
+struct KorvaneGlobals;
+// The dead zone of any axis: axes 0 and 1 are ZoneX and ZoneY; null for an axis without a record.
+AxisDeadZone* deadZoneOf(KorvaneGlobals& g, int axis);
+
 // Everything the program keeps process-wide, in one place so a test can reset it all.
 struct KorvaneGlobals {
     TControllerDef Sliders[kTableSize]{};
@@ -108,6 +120,8 @@ struct KorvaneGlobals {
 
     int16_t LastX = 0;
     int16_t LastY = 0;
+    AxisDeadZone ZoneX; // of AxisX and AxisY
+    AxisDeadZone ZoneY;
 
     AxisMapping Mapping = AxisMapping::Classic; // for every axis, the four and the extra ones
     ExtraInputs Extra;
