@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extra_settings.h"
 
+#include "core/translation.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -92,6 +95,8 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
     LoadedExtraSettings loaded;
     if (const std::optional<std::string> mapping = profile.value("Settings", "Mapping"))
         if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
+    loaded.XDeadZone = readIniInt(profile, "HorisontalAxis", "xDeadZone", 0);
+    loaded.YDeadZone = readIniInt(profile, "VerticalAxis", "yDeadZone", 0);
 
     // A name is listed once, so each input's section is the first of its name, as for any key.
     for (const std::string& section : profile.sections()) {
@@ -109,6 +114,7 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
             s.Stop = read("Stop", 0) == 1;
             s.Center = lowByte(read("CenterPosition", 5));
             s.Sens = lowByte(read("SensitivityPosition", 10));
+            s.DeadZone = read("DeadZone", 0);
         }
         loaded.inputs.push_back(s);
     }
@@ -134,6 +140,10 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
     }
 }
 
+uint8_t deadZoneKept(int percent) {
+    return static_cast<uint8_t>(std::clamp(percent, 0, kMaxDeadZone));
+}
+
 std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
                                                const KorvaneGlobals& g) {
     std::vector<ProfileEntry> out;
@@ -156,6 +166,13 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
     };
     int (*const byte)(int) = [](int v) { return int{lowByte(v)}; };
     int (*const flag)(int) = [](int v) { return v == 1 ? 1 : 0; };
+    int (*const zone)(int) = [](int v) { return int{deadZoneKept(v)}; };
+    // The dead zone is left out of a new section while it is 0, as a profile without it has it.
+    auto putZone = [&](const std::string& section, bool existing, const char* key, int value) {
+        if (existing || value != 0) put(section, existing, key, value, 0, zone);
+    };
+    putZone("HorisontalAxis", true, "xDeadZone", g.ZoneX.Percent);
+    putZone("VerticalAxis", true, "yDeadZone", g.ZoneY.Percent);
 
     const TAssignment fresh = extraAssignmentDefaults();
     auto isFresh = [&](const TAssignment& a) {
@@ -167,7 +184,8 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         const std::string section = extraInputSection(axisInput(int(i) + kFirstExtraAxis));
         const bool existing = inFile(section);
         const bool untouched = isFresh(a) && !a.Reverse && !axis.Paused &&
-                               a.Center == fresh.Center && a.Sens == fresh.Sens;
+                               a.Center == fresh.Center && a.Sens == fresh.Sens &&
+                               axis.Zone.Percent == 0;
         if (untouched && !existing) continue;
         put(section, existing, "Channel", a.Channel + 1, 1,
             [](int v) { return int{lowByte(v - 1)}; });
@@ -176,6 +194,7 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         put(section, existing, "CenterPosition", a.Center, 5, byte);
         put(section, existing, "SensitivityPosition", a.Sens, 10, byte);
         put(section, existing, "ControllerID", controllerIndex(a.ControllerID), -1, byte);
+        putZone(section, existing, "DeadZone", axis.Zone.Percent);
     }
     auto buttons = [&](const std::vector<TAssignment>& table, auto inputOf) {
         for (size_t i = 0; i < table.size(); ++i) {
