@@ -154,8 +154,12 @@ void Player::applyStops(bool xPaused, bool yPaused) {
 void Player::growForJoystick() {
     const JoystickInputs inputs = joystickInputs();
     if (!inputs.present) return;
-    for (const JoystickInputInfo& i : inputs.inputs)
+    for (const JoystickInputInfo& i : inputs.inputs) {
         g_.Extra.ensure(i.input);
+        // Where the axis rests decides where its dead zone lies.
+        if (i.input.kind == JoyInputKind::Axis)
+            if (AxisDeadZone* zone = deadZoneOf(g_, i.input.number)) zone->Trigger = i.trigger;
+    }
     setExtraAxesRunning(g_, running_);
 }
 

@@ -113,7 +113,7 @@ public:
     void applyStops(bool xPaused, bool yPaused);
 
     // Records for every input of the joystick in use (existing ones stay as they are); while
-    // running a new axis takes the others' stop state.
+    // running a new axis takes the others' stop state. Every axis learns whether it is a trigger.
     void growForJoystick();
 
     // The translation of one message on the records and the output in use.
