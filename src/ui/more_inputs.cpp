@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "more_inputs.h"
 
+#include "dead_zone_box.h"
 #include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
 #include "ui/widgets/wheel_guard.h"
@@ -43,7 +44,8 @@ bool changedFromNew(const TAssignment& a, bool paused) {
 std::vector<JoystickInputInfo> savedInputs(const KorvaneGlobals& g) {
     std::vector<JoystickInputInfo> out;
     for (size_t i = 0; i < g.Extra.Axes.size(); ++i)
-        if (changedFromNew(g.Extra.Axes[i].A, g.Extra.Axes[i].Paused)) {
+        if (changedFromNew(g.Extra.Axes[i].A, g.Extra.Axes[i].Paused) ||
+            g.Extra.Axes[i].Zone.Percent != 0) {
             const JoyInput in = axisInput(kFirstExtraAxis + static_cast<int>(i));
             out.push_back({in, genericInputName(in)});
         }
@@ -93,8 +95,10 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
     auto* top = new QHBoxLayout;
     top->addWidget(headline_, 1);
     top->addWidget(fine_);
+    designZones_ = new DesignDeadZones(this, workshop_.window().records());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(designZones_);
     layout->addStretch(1);
 
     refresh_->setSingleShot(true);
@@ -114,6 +118,7 @@ QString MoreInputsWindow::headline() const {
 void MoreInputsWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     fine_->setChecked(workshop_.window().records().Mapping == AxisMapping::Fine);
+    designZones_->refresh();
     refreshInputs();
     watch_->start();
 }
@@ -145,7 +150,7 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     delete body_;
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("moreInputsRows"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, body_);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, body_);
 
     std::vector<JoystickInputInfo> shown;
     if (inputs.present) {
@@ -191,7 +196,8 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     const QStringList axisHeads = {
         QStringLiteral("Input"),      QStringLiteral("Position"), QStringLiteral("Value"),
         QStringLiteral("Definition"), QStringLiteral("Channel"),  QStringLiteral("Reverse"),
-        QStringLiteral("Center"),     QStringLiteral("Range"),    QString()};
+        QStringLiteral("Center"),     QStringLiteral("Range"),    QString(),
+        QStringLiteral("Dead zone")};
     for (int c = 0; c < axisHeads.size(); ++c)
         axisGrid->addWidget(new QLabel(axisHeads[c], axes), 0, c);
     int axisCount = 0, buttonCount = 0;
@@ -270,9 +276,10 @@ void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInp
     r.pause->setText(QStringLiteral("Pause"));
     r.pause->setCheckable(true);
     r.pause->setChecked(axis.Paused);
+    r.deadZone = newDeadZoneBox(box, workshop_.window().records(), info.input.number);
     QWidget* cells[] = {r.name,    r.position, r.value, r.definition, r.channel,
-                        r.reverse, r.centre,   r.range, r.pause};
-    for (int c = 0; c < 9; ++c)
+                        r.reverse, r.centre,   r.range, r.pause,      r.deadZone};
+    for (int c = 0; c < 10; ++c)
         grid->addWidget(cells[c], line, c, c == 1 ? Qt::AlignVCenter : Qt::Alignment());
     rows_.push_back(r);
 }

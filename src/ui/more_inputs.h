@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "More inputs…": the joystick's axes, buttons and hat directions beyond the main window's four,
-// one row each with its live value, definition and channel, and for axes reverse, centre, range
-// and pause. A change goes into the input's record at once, so it plays from the next event.
+// one row each with its live value, definition and channel, and for axes reverse, centre, range,
+// pause and dead zone (the main window's two axes have their dead zones in a row above). A change
+// goes into the input's record at once, so it plays from the next event.
 #pragma once
 
 #include "core/extra_inputs.h"
@@ -23,6 +24,7 @@ class QScrollBar;
 class QSpinBox;
 class QTimer;
 class QToolButton;
+class DesignDeadZones;
 class Workshop;
 
 class MoreInputsWindow : public QWidget {
@@ -41,6 +43,7 @@ public:
         QScrollBar* centre = nullptr;
         QScrollBar* range = nullptr;
         QToolButton* pause = nullptr;
+        QSpinBox* deadZone = nullptr; // axes only
         // What the next refresh shows.
         std::optional<int> pendingPosition;
         std::optional<int> pendingValue; // an axis's value, or 1/0 for On/Off
@@ -84,6 +87,7 @@ private:
     Workshop& workshop_;
     QLabel* headline_ = nullptr;
     QCheckBox* fine_ = nullptr;
+    DesignDeadZones* designZones_ = nullptr;
     QWidget* body_ = nullptr;
     std::vector<Row> rows_;
     // Row index by the joystick's numbers, -1 for none.
