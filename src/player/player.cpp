@@ -84,7 +84,7 @@ void Player::joystickChanged(const JoystickWatch::Event& e) {
 
 Player::~Player() {
     // Nothing keeps posting to a receiver that is going; the output closes with output_.
-    if (running_ || joystick_.waiting()) joystick_.stop();
+    if (running_ || joystick_.waiting() || joystick_.listening()) joystick_.stop();
 }
 
 const PlayerSettings& Player::load(const Profile& profile) {
@@ -113,7 +113,8 @@ DefinitionNames Player::reloadDefinitions(const Profile& profile, const Definiti
 }
 
 ShortMessageOutput* Player::sendTo(MessageOrigin origin) {
-    if (output_.handle() == 0) return nullptr; // the translation then does nothing at all
+    // The translation then does nothing at all.
+    if (output_.handle() == 0 || joystick_.listening()) return nullptr;
     if (tap_) {
         tap_->setOrigin(origin);
         return tap_;
@@ -137,6 +138,26 @@ bool Player::capture() {
 void Player::release() {
     running_ = false;
     joystick_.stop();
+    if (learning()) joystick_.listen(g_.JoyPeriod, g_.JoyResolution);
+}
+
+void Player::learn(std::function<void(JoyInput)> learned, std::function<bool(JoyInput)> wanted) {
+    learned_ = std::move(learned);
+    learner_.begin(joystickAxisPositions(), std::move(wanted));
+    if (!running_) joystick_.listen(g_.JoyPeriod, g_.JoyResolution);
+}
+
+void Player::stopLearning() {
+    learner_.end();
+    learned_ = {};
+    joystick_.stopListening();
+}
+
+void Player::tellLearned(std::optional<JoyInput> input) {
+    if (!input) return;
+    std::function<void(JoyInput)> learned = std::move(learned_);
+    stopLearning();
+    if (learned) learned(*input);
 }
 
 void Player::selectDefinitions(const std::array<int, 4>& listIndex) {
@@ -164,20 +185,40 @@ void Player::growForJoystick() {
 }
 
 MoveResult Player::move(uint32_t lParam) {
-    lastMove_ = lParam;
-    return translateMove(g_, sendTo(MessageOrigin::Stick), lParam);
+    if (!joystick_.listening()) lastMove_ = lParam;
+    const MoveResult r = translateMove(g_, sendTo(MessageOrigin::Stick), lParam);
+    if (learning()) {
+        std::optional<JoyInput> learned = learner_.axisAt(0, static_cast<uint16_t>(lParam));
+        if (!learned) learned = learner_.axisAt(1, static_cast<uint16_t>(lParam >> 16));
+        tellLearned(learned);
+    }
+    return r;
 }
 
 ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
-    return translateButtons(g_, sendTo(MessageOrigin::Button), changed, edge);
+    const ButtonResult r = translateButtons(g_, sendTo(MessageOrigin::Button), changed, edge);
+    if (learning() && edge == ButtonEdge::Press) {
+        std::optional<JoyInput> learned;
+        if (changed & JOY_BUTTON1CHG) learned = learner_.pressed(buttonInput(0));
+        if (!learned && (changed & JOY_BUTTON2CHG)) learned = learner_.pressed(buttonInput(1));
+        tellLearned(learned);
+    }
+    return r;
 }
 
 void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
     translateExtraAxes(g_, sendTo(MessageOrigin::Stick), moved, shown);
+    if (!learning()) return;
+    std::optional<JoyInput> learned;
+    for (size_t i = 0; i < moved.size() && !learned; ++i)
+        learned = learner_.axisAt(moved[i].axis, moved[i].position);
+    tellLearned(learned);
 }
 
 InputResult Player::input(JoyInput input, ButtonEdge edge) {
-    return translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
+    const InputResult r = translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
+    if (learning() && edge == ButtonEdge::Press) tellLearned(learner_.pressed(input));
+    return r;
 }
 
 void Player::panic() {

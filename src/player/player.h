@@ -9,6 +9,7 @@
 #include "core/definition_parser.h"
 #include "core/design_inputs.h"
 #include "core/extra_inputs.h"
+#include "core/input_learner.h"
 #include "core/midi_tap.h"
 #include "devices/joystick/joymessage.h"
 #include "devices/joystick/joystick_watch.h"
@@ -84,8 +85,9 @@ public:
     const RememberedOutput& output() const { return output_; }
     HMIDIOUT handle() const { return output_.handle(); }
 
-    // What the translation sends to: nullptr while no output is open, the tap while one is set
-    // (the MIDI monitor), told that `origin` sends from now on, else the open output.
+    // What the translation sends to: nullptr while no output is open or the joystick is only
+    // listened to (learning), the tap while one is set (the MIDI monitor), told that `origin`
+    // sends from now on, else the open output.
     ShortMessageOutput* sendTo(MessageOrigin origin);
     MonitorTap* tap() const { return tap_; }
     void setTap(MonitorTap* tap) { tap_ = tap; }
@@ -124,6 +126,14 @@ public:
     // Reset All Controllers on every channel; the output stays open.
     void panic();
 
+    // Learning an input by touching it (InputLearner), for whichever face asks: `learned` is
+    // told the next input among those `wanted` that is pressed or moved far enough, once, after
+    // the event has been played. With capture stopped the joystick is listened to meanwhile, and
+    // nothing is played from it. Asking again replaces the request.
+    void learn(std::function<void(JoyInput)> learned, std::function<bool(JoyInput)> wanted = {});
+    void stopLearning();
+    bool learning() const { return learner_.active(); }
+
     // The last movement while capture ran, for the plot's live mark.
     std::optional<uint32_t> lastMove() const { return lastMove_; }
 
@@ -150,6 +160,8 @@ private:
     };
 
     void joystickChanged(const JoystickWatch::Event& e);
+    // The learner's answer for this event, told after it was played.
+    void tellLearned(std::optional<JoyInput> input);
 
     KorvaneGlobals& g_;
     PlayerSettings loaded_;
@@ -160,4 +172,6 @@ private:
     JoystickWatch::Listener listener_;
     bool running_ = false;
     std::optional<uint32_t> lastMove_;
+    InputLearner learner_;
+    std::function<void(JoyInput)> learned_;
 };

@@ -4,6 +4,7 @@
 #include "dead_zone_box.h"
 #include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
+#include "learn_button.h"
 #include "ui/widgets/wheel_guard.h"
 #include "workshop.h"
 
@@ -92,8 +93,14 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
         emit workshop_.mappingChanged();
     });
 
+    // The main window's four are set there: only the inputs listed here are learned.
+    learn = new LearnButton(
+        this, workshop_.window().player(), [](JoyInput in) { return !isDesignInput(in); },
+        [this](JoyInput in) { selectRow(in); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(headline_, 1);
+    top->addWidget(learn);
     top->addWidget(fine_);
     designZones_ = new DesignDeadZones(this, workshop_.window().records());
     auto* layout = new QVBoxLayout(this);
@@ -144,6 +151,7 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     shownInputs_ = inputs;
     built_ = true;
     rows_.clear();
+    selected_.reset();
     axisRow_.clear();
     buttonRow_.clear();
     hatRow_.clear();
@@ -391,4 +399,15 @@ void MoreInputsWindow::flushValues() {
         r.pendingValue.reset();
     }
     refresh_->stop();
+}
+
+void MoreInputsWindow::selectRow(JoyInput input) {
+    Row* r = row(input);
+    if (!r) return;
+    for (Row& other : rows_)
+        other.name->setStyleSheet(QString());
+    r->name->setStyleSheet(QStringLiteral("font-weight: bold; background: palette(highlight); "
+                                          "color: palette(highlighted-text)"));
+    selected_ = input;
+    r->definition->setFocus(Qt::OtherFocusReason);
 }

@@ -25,6 +25,7 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class DesignDeadZones;
+class LearnButton;
 class Workshop;
 
 class MoreInputsWindow : public QWidget {
@@ -66,6 +67,12 @@ public:
     // Shows at once what the rows were given (otherwise done at screen rate).
     void flushValues();
 
+    // "Learn": the next further input touched selects its row, its definition list taking the
+    // keyboard, so a definition can be picked for it at once.
+    LearnButton* learn = nullptr;
+    // The row learned last, while it is shown.
+    std::optional<JoyInput> selectedInput() const { return selected_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -81,6 +88,7 @@ private:
     void fillDefinition(Row& row);
     void connectRow(size_t index);
     void markPending();
+    void selectRow(JoyInput input);
     TAssignment* record(JoyInput input);
     std::vector<int>& rowIndex(JoyInputKind kind); // axisRow_, buttonRow_ or hatRow_
 
@@ -94,6 +102,7 @@ private:
     std::vector<int> axisRow_, buttonRow_, hatRow_;
     JoystickInputs shownInputs_;
     bool built_ = false;
+    std::optional<JoyInput> selected_;
     QTimer* refresh_ = nullptr; // the live values, at screen rate
     QTimer* watch_ = nullptr;   // another joystick plugged in
 };
