@@ -39,6 +39,16 @@ void selectExtraDefinitions(KorvaneGlobals& g) {
         selectDefinition(g.Buttons, g.ButtonCount, h.ControllerID, h.Def);
 }
 
+bool assignExtraDefinition(KorvaneGlobals& g, JoyInput input, int index) {
+    TAssignment* a = g.Extra.assignment(input);
+    if (a == nullptr) return false;
+    const bool axis = input.kind == JoyInputKind::Axis;
+    const bool copied = axis ? selectDefinition(g.Sliders, g.SliderCount, index, a->Def)
+                             : selectDefinition(g.Buttons, g.ButtonCount, index, a->Def);
+    a->ControllerID = copied ? static_cast<uint8_t>(index) : kNoDefinition;
+    return true;
+}
+
 void setExtraAxesRunning(KorvaneGlobals& g, bool running) {
     for (ExtraAxis& axis : g.Extra.Axes)
         axis.A.Stop = axisStopped(axis.Paused, running);

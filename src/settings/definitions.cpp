@@ -4,6 +4,7 @@
 #include "core/definition_parser.h"
 
 #include <cstring>
+#include <utility>
 
 DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
     DefinitionNames names;
@@ -16,10 +17,24 @@ DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
         if (parsed.kind == DefinitionKind::Slider && g.SliderCount < kTableSize) {
             g.Sliders[g.SliderCount++] = parsed.def;
             names.sliders.push_back(parsed.name);
+            names.sliderKeys.push_back(k);
         } else if (parsed.kind == DefinitionKind::Button && g.ButtonCount < kTableSize) {
             g.Buttons[g.ButtonCount++] = parsed.def;
             names.buttons.push_back(parsed.name);
+            names.buttonKeys.push_back(k);
         }
     }
     return names;
+}
+
+int definitionIndexOfKey(const DefinitionNames& names, int key, DefinitionKind& kind) {
+    kind = DefinitionKind::None;
+    for (const auto& [keys, of] : {std::pair{&names.sliderKeys, DefinitionKind::Slider},
+                                   std::pair{&names.buttonKeys, DefinitionKind::Button}})
+        for (size_t i = 0; i < keys->size(); ++i)
+            if ((*keys)[i] == key) {
+                kind = of;
+                return static_cast<int>(i);
+            }
+    return -1;
 }

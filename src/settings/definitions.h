@@ -2,6 +2,7 @@
 // Reading the [Controllers] section into the tables.
 #pragma once
 
+#include "core/definition_parser.h"
 #include "core/records.h"
 #include "profile.h"
 
@@ -11,7 +12,12 @@
 struct DefinitionNames {
     std::vector<std::string> sliders; // in table order, for XControllers and YControllers
     std::vector<std::string> buttons; // in table order, for b1Controllers and b2Controllers
+    std::vector<int> sliderKeys;      // the [Controllers] key of each, in the same order
+    std::vector<int> buttonKeys;
 };
+
+// The table entry the definition under `key` fills (its kind in `kind`), or -1 when it fills none.
+int definitionIndexOfKey(const DefinitionNames& names, int key, DefinitionKind& kind);
 
 // Keys "1" to "127" of [Controllers], in order: fills Sliders/Buttons and their counts.
 DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g);

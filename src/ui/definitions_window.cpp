@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "definitions_window.h"
 
+#include "assign_definition.h"
 #include "joycntrl.h"
 #include "mapping_plot.h"
 #include "settings/profile.h"
@@ -109,6 +110,10 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     newButton = new QPushButton(QStringLiteral("New"), this);
     newButton->setObjectName(QStringLiteral("newDefinition"));
     newButton->setToolTip(QStringLiteral("An empty line under the first free key"));
+    assignButton = new AssignByTouch(this, workshop, key, [this](const QString& text) {
+        verdict->setText(text);
+        verdict->setStyleSheet(QString());
+    });
 
     plotAxis = new QComboBox(this);
     plotAxis->setObjectName(QStringLiteral("plotAxis"));
@@ -121,6 +126,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     editor->addWidget(line, 1);
     editor->addWidget(saveButton);
     editor->addWidget(newButton);
+    editor->addWidget(assignButton);
 
     auto* plotHeader = new QHBoxLayout;
     plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class AssignByTouch;
 class MappingPlot;
 class Workshop;
 
@@ -34,6 +35,7 @@ public:
     QLabel* verdict;
     QPushButton* saveButton;
     QPushButton* newButton;
+    AssignByTouch* assignButton;
     QComboBox* plotAxis;
     QLabel* plotSubject; // whose mapping the plot draws
     MappingPlot* plot;

@@ -7,20 +7,12 @@
 #include <QPointer>
 #include <QShortcut>
 
-namespace {
-
-QString idleText() {
-    return QStringLiteral("Learn");
-}
-
-} // namespace
-
 LearnButton::LearnButton(QWidget* window, Player& player, std::function<bool(JoyInput)> wanted,
-                         std::function<void(JoyInput)> learned)
+                         std::function<void(JoyInput)> learned, QString text)
     : QToolButton(window), window_(window), player_(player), wanted_(std::move(wanted)),
-      learned_(std::move(learned)) {
+      learned_(std::move(learned)), idleText_(std::move(text)) {
     setObjectName(QStringLiteral("learn"));
-    setText(idleText());
+    setText(idleText_);
     setCheckable(true);
     setToolTip(QStringLiteral("Move or press an input of the joystick to choose it (Esc: stop "
                               "learning). Works with the switch at Stop too, sending nothing."));
@@ -38,7 +30,12 @@ void LearnButton::stop() {
 }
 
 void LearnButton::toggledTo(bool on) {
-    setText(on ? QStringLiteral("Learning… (Esc)") : idleText());
+    if (on && !mayStart()) {
+        const QSignalBlocker quiet(this);
+        setChecked(false);
+        return;
+    }
+    setText(on ? QStringLiteral("Learning… (Esc)") : idleText_);
     escape_->setEnabled(on);
     if (!on) {
         if (player_.learning()) player_.stopLearning();
@@ -51,7 +48,7 @@ void LearnButton::toggledTo(bool on) {
             {
                 const QSignalBlocker quiet(self.data()); // learning has ended already
                 self->setChecked(false);
-                self->setText(idleText());
+                self->setText(self->idleText_);
                 self->escape_->setEnabled(false);
             }
             if (self->learned_) self->learned_(input);

@@ -17,9 +17,9 @@ class LearnButton : public QToolButton {
     Q_OBJECT
 public:
     // `wanted` (all inputs when empty) tells which inputs may be learned; `learned` is told the
-    // one that was.
+    // one that was. `text` is the button's text while it is up.
     LearnButton(QWidget* window, Player& player, std::function<bool(JoyInput)> wanted,
-                std::function<void(JoyInput)> learned);
+                std::function<void(JoyInput)> learned, QString text = QStringLiteral("Learn"));
 
     bool learning() const { return isChecked(); }
     // Leaves learning, as Escape does.
@@ -27,6 +27,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Asked when the button goes down: false leaves it up without learning.
+    virtual bool mayStart() { return true; }
 
 private:
     void toggledTo(bool on);
@@ -36,4 +38,5 @@ private:
     Player& player_;
     std::function<bool(JoyInput)> wanted_;
     std::function<void(JoyInput)> learned_;
+    QString idleText_;
 };

@@ -306,14 +306,9 @@ void MoreInputsWindow::connectRow(size_t index) {
     const JoyInput input = r.input;
     ignoreWheelWhileClosed(r.definition);
     connect(r.definition, &QComboBox::currentIndexChanged, this, [this, input](int item) {
-        KorvaneGlobals& g = workshop_.window().records();
-        TAssignment* a = record(input);
-        const int picked = item - 1; // item 0 is "(none)"
-        a->ControllerID = picked < 0 ? kNoDefinition : static_cast<uint8_t>(picked);
-        if (input.kind == JoyInputKind::Axis)
-            selectDefinition(g.Sliders, g.SliderCount, picked, a->Def);
-        else
-            selectDefinition(g.Buttons, g.ButtonCount, picked, a->Def);
+        record(input); // made if need be
+        // Item 0 is "(none)".
+        assignExtraDefinition(workshop_.window().records(), input, item - 1);
     });
     connect(r.channel, &QSpinBox::valueChanged, this,
             [this, input](int v) { record(input)->Channel = static_cast<uint8_t>(v - 1); });

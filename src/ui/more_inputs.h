@@ -66,6 +66,8 @@ public:
     void refreshInputs();
     // Shows at once what the rows were given (otherwise done at screen rate).
     void flushValues();
+    // Every row's definition list shows its record's definition again.
+    void fillDefinitions();
 
     // "Learn": the next further input touched selects its row, its definition list taking the
     // keyboard, so a definition can be picked for it at once.
@@ -84,7 +86,6 @@ private:
     Row newRow(QWidget* box, const JoystickInputInfo& info, const QString& value, int valueWidth);
     void addAxisRow(QGridLayout* grid, int line, const JoystickInputInfo& info);
     void addButtonRow(QGridLayout* grid, int line, int column, const JoystickInputInfo& info);
-    void fillDefinitions();
     void fillDefinition(Row& row);
     void connectRow(size_t index);
     void markPending();

@@ -7,6 +7,8 @@
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
+#include "ui/assign_definition.h"
+#include "ui/definitions_window.h"
 #include "ui/learn_button.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -573,4 +576,51 @@ TEST_F(E2eGamepadTest, LearnPicksTheTouchedInputAndNothingElse) {
     EXPECT_FALSE(joystickServiceState().captured) << "learning ended, the joystick is let go";
     EXPECT_EQ(sent(), Messages{});
     ASSERT_TRUE(pad_->setButton(7, false));
+}
+
+// "Assign to…" in the definitions window: the definition under the editor's key goes to the next
+// input touched that takes its kind, the main window's four included; a key without a saved
+// definition does not start learning.
+TEST_F(E2eGamepadTest, AssignToGivesTheEditedDefinitionToTheNextInputTouched) {
+    TJoyCntrl& w = openOn(padDefinitions() + mainSettings());
+    w.selectOutput(probeEntry_);
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    AssignByTouch& assign = *d.assignButton;
+
+    d.key->setValue(2); // Bend: slider 1
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    ASSERT_TRUE(assign.learning());
+    button(5, true); // a button does not take a slider
+    button(5, false);
+    EXPECT_TRUE(assign.learning());
+    axis(3, 30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(w.records().Extra.axis(3)->A.ControllerID, 1);
+    EXPECT_EQ(w.records().Extra.axis(3)->A.Def.HighPos, 2);
+    EXPECT_EQ(d.verdict->text(), QStringLiteral("Key 2 assigned to Axis 4."));
+
+    d.key->setValue(3); // Sustain: button 0, to the main window's button 2
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    axis(2, -30000); // an axis does not take a button
+    button(1, true);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(w.b2Controllers->currentIndex(), 0);
+    EXPECT_EQ(std::memcmp(&w.records().Btn2.Def, &w.records().Buttons[0], sizeof(TControllerDef)),
+              0);
+    ASSERT_TRUE(pad_->setButton(1, false));
+
+    d.key->setValue(100);
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_FALSE(w.player().learning());
+    EXPECT_EQ(d.verdict->text(),
+              QStringLiteral("Key 100 holds no saved definition: save it first."));
+    EXPECT_EQ(sent(), Messages{}) << "played while stopped";
+
+    // The assigned axis plays its new definition.
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.Running());
+    axis(3, 32767);
+    EXPECT_EQ(sent(), (Messages{{0xE0, 0x7C, 0x7F}}));
 }
