@@ -14,6 +14,8 @@ LearnButton::LearnButton(QWidget* window, Player& player, std::function<bool(Joy
     setObjectName(QStringLiteral("learn"));
     setText(idleText_);
     setCheckable(true);
+    // Wide enough for either text, so the row does not move when learning starts.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Learning… (Esc)")) + 16);
     setToolTip(QStringLiteral("Move or press an input of the joystick to choose it (Esc: stop "
                               "learning). Works with the switch at Stop too, sending nothing."));
     connect(this, &QToolButton::toggled, this, &LearnButton::toggledTo);
