@@ -401,8 +401,9 @@ void MoreInputsWindow::selectRow(JoyInput input) {
     if (!r) return;
     for (Row& other : rows_)
         other.name->setStyleSheet(QString());
-    r->name->setStyleSheet(QStringLiteral("font-weight: bold; background: palette(highlight); "
-                                          "color: palette(highlighted-text)"));
+    // Marked in the selection's colours, in the same font: the column keeps its width.
+    r->name->setStyleSheet(
+        QStringLiteral("background: palette(highlight); color: palette(highlighted-text)"));
     selected_ = input;
     r->definition->setFocus(Qt::OtherFocusReason);
 }
