@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "definitions_window.h"
 
+#include "assign_definition.h"
 #include "joycntrl.h"
 #include "mapping_plot.h"
 #include "plot_axis_box.h"
@@ -120,6 +121,10 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
         list->addAction(a);
     }
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    assignButton = new AssignByTouch(this, workshop, key, [this](const QString& text) {
+        verdict->setText(text);
+        verdict->setStyleSheet(QString());
+    });
 
     auto* axes = new PlotAxisBox(workshop.window().records(), this);
     plotAxis = axes;
@@ -132,6 +137,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     editor->addWidget(line, 1);
     editor->addWidget(saveButton);
     editor->addWidget(newButton);
+    editor->addWidget(assignButton);
 
     auto* plotHeader = new QHBoxLayout;
     plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));

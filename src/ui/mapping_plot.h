@@ -38,6 +38,8 @@ public:
     bool showsTypedDefinition() const { return typed_.has_value(); }
     // What is drawn: assignment(), with the definition shown in place of its own.
     TAssignment drawnAssignment() const;
+    // The axis's dead zone, drawn as a band over the positions it covers.
+    AxisDeadZone deadZone() const;
     // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes
     // for the mapping in use, or for the one given (both are drawn, the one in use on top).
     std::vector<PlotSample> samples() const;
