@@ -163,8 +163,11 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::enableEdits);
     connect(deleteAction, &QAction::triggered, this, &DefinitionsWindow::deleteSelected);
     connect(renameAction, &QAction::triggered, this, &DefinitionsWindow::renameSelected);
-    connect(plotAxis, &QComboBox::currentIndexChanged, plot,
-            [this, axes] { plot->setAxis(axes->axis()); });
+    connect(plotAxis, &QComboBox::currentIndexChanged, plot, [this, axes] {
+        plot->setAxis(axes->axis());
+        showVerdict(); // the subject: a pad's velocity or a mapping
+    });
+    connect(&workshop, &Workshop::padsChanged, this, &DefinitionsWindow::showVerdict);
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
     connect(&workshop, &Workshop::definitionsReloaded, axes, &PlotAxisBox::refill);
     // The verdicts tell a slider's values for the mapping in use.
@@ -250,6 +253,12 @@ void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
     const bool typed =
         c && c->verdict != Verdict::Error && c->parsed.kind == DefinitionKind::Slider;
     plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
+    if (plot->padCurve()) {
+        // A pad's velocity does not depend on its definition, nor on the line being typed.
+        plotSubject->setText(QStringLiteral("as a pad: its velocity curve (the time a pull takes "
+                                            "from rest to full against the velocity)"));
+        return;
+    }
     plotSubject->setText(
         typed ? QStringLiteral("for the line in the editor (stick position against the value sent)")
               : QStringLiteral("for its selected definition (stick position "

@@ -3,6 +3,7 @@
 
 #include "core/extra_inputs.h"
 #include "joycntrl.h"
+#include "pad_curve_plot.h"
 #include "workshop.h"
 
 #include <QComboBox>
@@ -70,6 +71,13 @@ AxisDeadZone MappingPlot::deadZone() const {
     return zone ? *zone : AxisDeadZone{};
 }
 
+std::optional<PadCurve> MappingPlot::padCurve() const {
+    const ExtraAxis* axis =
+        axis_ >= kFirstExtraAxis ? workshop_.window().records().Extra.axis(axis_) : nullptr;
+    if (axis == nullptr || !axis->Pad.Enabled) return std::nullopt;
+    return axis->Pad.Curve;
+}
+
 AxisMapping MappingPlot::mappingInUse() const {
     return workshop_.window().records().Mapping;
 }
@@ -127,6 +135,11 @@ QPointF MappingPlot::pointOf(const PlotSample& s) const {
 void MappingPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
+    if (const std::optional<PadCurve> curve = padCurve()) {
+        // Room for the velocities on the left and two lines of time marks below.
+        drawPadCurves(p, QRectF(rect()).adjusted(40, kMargin, -kRightMargin, -32), *curve);
+        return;
+    }
     const QRectF r = area();
     const int max = maxValue();
 

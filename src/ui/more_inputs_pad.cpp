@@ -139,6 +139,7 @@ void MoreInputsWindow::connectPad(size_t index) {
                            static_cast<QWidget*>(row.padCurve), static_cast<QWidget*>(row.padPlot)})
             w->setEnabled(on);
         fillDefinition(row);
+        emit workshop_.padsChanged();
     });
     connect(r.padOn, &QSpinBox::valueChanged, this,
             [axisOf](int v) { axisOf().Pad.On = static_cast<uint8_t>(v); });
