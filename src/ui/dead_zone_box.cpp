@@ -19,14 +19,18 @@ void showZone(QSpinBox* box, KorvaneGlobals& g, int axis) {
 
 } // namespace
 
+QString deadZoneHint() {
+    return QStringLiteral("Dead zone: the share of the way from rest to an end that sends the "
+                          "rest value (a stick's centre, a trigger's rest)");
+}
+
 QSpinBox* newDeadZoneBox(QWidget* parent, KorvaneGlobals& g, int axis) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QStringLiteral("deadZone%1").arg(axis + 1));
     box->setRange(0, kMaxDeadZone);
     box->setSuffix(QStringLiteral(" %"));
     box->setSpecialValueText(QStringLiteral("none"));
-    box->setToolTip(QStringLiteral("Dead zone: the share of the way from rest to an end that "
-                                   "sends the rest value (a stick's centre, a trigger's rest)"));
+    box->setToolTip(deadZoneHint());
     showZone(box, g, axis);
     QObject::connect(box, &QSpinBox::valueChanged, box, [&g, axis](int v) {
         // Looked up at each change: the further axes' records may have grown since.

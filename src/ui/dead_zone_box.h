@@ -4,11 +4,14 @@
 // axis's record at once, so it plays from the next movement.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QSpinBox;
 struct KorvaneGlobals;
 
+// The spin box's tooltip.
+QString deadZoneHint();
 // The spin box of axis `axis` (0 and 1 the main window's), showing what its record holds.
 QSpinBox* newDeadZoneBox(QWidget* parent, KorvaneGlobals& g, int axis);
 

@@ -107,6 +107,8 @@ private:
     static QStringList padHeads();
     void addPadCells(QGridLayout* grid, int line, int column, Row& r);
     void connectPad(size_t index);
+    // The pad cells enabled for a pad, the dead zone for an axis that is not one.
+    static void showPadCells(Row& r, bool pad);
     void showPadCurve(JoyInput input);
     void fillDefinition(Row& row);
     void connectRow(size_t index);
