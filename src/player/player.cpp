@@ -128,12 +128,15 @@ std::vector<JoyInput> Player::inputsUsing(DefinitionKind kind, int index,
     for (size_t i = 0; i < kDesignInputs.size(); ++i)
         if (isAxis(kDesignInputs[i]) == sliders && listIndex[i] == index)
             out.push_back(designJoyInput(kDesignInputs[i]));
+    // The transposing codes lie beyond any table index, so no definition's index meets them.
     const auto uses = [&](const TAssignment& a) { return a.ControllerID == index; };
-    if (sliders) {
-        for (size_t i = 0; i < g_.Extra.Axes.size(); ++i)
-            if (uses(g_.Extra.Axes[i].A)) out.push_back(axisInput(kFirstExtraAxis + int(i)));
-        return out;
+    for (size_t i = 0; i < g_.Extra.Axes.size(); ++i) {
+        const ExtraAxis& axis = g_.Extra.Axes[i];
+        // A pad's ControllerID names a button definition.
+        if (axis.Pad.Enabled != sliders && uses(axis.A))
+            out.push_back(axisInput(kFirstExtraAxis + int(i)));
     }
+    if (sliders) return out;
     for (size_t i = 0; i < g_.Extra.Buttons.size(); ++i)
         if (uses(g_.Extra.Buttons[i])) out.push_back(buttonInput(kFirstExtraButton + int(i)));
     for (size_t i = 0; i < g_.Extra.Hats.size(); ++i)

@@ -87,7 +87,7 @@ public:
                                       const DefinitionRemoval& removal = {});
     // The inputs whose assignment takes entry `index` of the kind's table: the four by their
     // lists' selections (`listIndex`, as selectDefinitions takes them), every further input by
-    // its ControllerID.
+    // its ControllerID (a pad's naming a button definition, a transposing code none).
     std::vector<JoyInput> inputsUsing(DefinitionKind kind, int index,
                                       const std::array<int, 4>& listIndex) const;
     // The definition names in table order, as loaded last.
