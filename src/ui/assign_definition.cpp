@@ -12,10 +12,13 @@
 
 namespace {
 
-bool takes(DefinitionKind kind, JoyInput input) {
-    return kind == DefinitionKind::Slider
-               ? input.kind == JoyInputKind::Axis
-               : kind == DefinitionKind::Button && input.kind != JoyInputKind::Axis;
+// A slider goes to an axis, a button to a button, a hat direction or an axis played as a pad.
+bool takes(KorvaneGlobals& g, DefinitionKind kind, JoyInput input) {
+    if (kind == DefinitionKind::None) return false;
+    const bool button = kind == DefinitionKind::Button;
+    if (input.kind != JoyInputKind::Axis) return button;
+    const ExtraAxis* axis = isDesignInput(input) ? nullptr : g.Extra.axis(input.number);
+    return button == (axis != nullptr && axis->Pad.Enabled);
 }
 
 QString nameOf(JoyInput input) {
@@ -33,7 +36,7 @@ AssignByTouch::AssignByTouch(QWidget* window, Workshop& workshop, QSpinBox* key,
           [&workshop, key](JoyInput input) {
               DefinitionKind kind;
               definitionIndexOfKey(workshop.window().player().names(), key->value(), kind);
-              return takes(kind, input);
+              return takes(workshop.window().records(), kind, input);
           },
           [this](JoyInput input) { assign(input); }, QStringLiteral("Assign to…")),
       workshop_(workshop), key_(key), tell_(std::move(tell)) {
@@ -48,7 +51,8 @@ bool AssignByTouch::mayStart() {
     if (definitionIndexOfKey(workshop_.window().player().names(), key_->value(), kind) >= 0) {
         tell_(kind == DefinitionKind::Slider
                   ? QStringLiteral("Move the axis that is to play key %1.").arg(key_->value())
-                  : QStringLiteral("Press the button that is to play key %1.").arg(key_->value()));
+                  : QStringLiteral("Press the button (or pull the pad) that is to play key %1.")
+                        .arg(key_->value()));
         return true;
     }
     tell_(QStringLiteral("Key %1 holds no saved definition: save it first.").arg(key_->value()));

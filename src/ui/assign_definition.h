@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Assign to…" in the definitions window: the definition saved under the editor's key goes to
-// the next input touched that takes its kind (a slider to an axis, a button to a button or hat
-// direction), the main window's four included, as a pick in its list would give it.
+// the next input touched that takes its kind (a slider to an axis, a button to a button, a hat
+// direction or an axis played as a pad), the main window's four included, as a pick in its list
+// would give it.
 #pragma once
 
 #include "learn_button.h"

@@ -477,6 +477,63 @@ TEST_F(E2eGamepadTest, MoreInputsOfAGamepadFitOnASmallScreen) {
         more.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/more-inputs.png"));
 }
 
+// An axis played as a pad takes a button definition: Assign to… of a button gives it to a pulled
+// pad and not to a stick, a slider goes to a stick and not to the pad, Learn finds the pad's row
+// with the button definitions in its list, and the pad plays what it was given.
+TEST_F(E2eGamepadTest, APadTakesAButtonDefinitionByTouchAndNotASlider) {
+    TJoyCntrl& w =
+        openOn(padDefinitions() + mainSettings() + QStringLiteral("[Axis5]\r\nPad=1\r\n"));
+    w.selectOutput(probeEntry_);
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    AssignByTouch& assign = *d.assignButton;
+    KorvaneGlobals& g = w.records();
+
+    d.key->setValue(3); // Sustain: button 0
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    ASSERT_TRUE(assign.learning());
+    EXPECT_EQ(d.verdict->text(),
+              QStringLiteral("Press the button (or pull the pad) that is to play key 3."));
+    axis(3, 30000); // a stick does not take a button
+    EXPECT_TRUE(assign.learning());
+    axis(4, 30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(g.Extra.axis(4)->A.ControllerID, 0);
+    EXPECT_EQ(g.Extra.axis(4)->A.Def.Msg[1], 64);
+    EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral("Key 3 assigned to ")))
+        << d.verdict->text().toStdString();
+
+    d.key->setValue(2); // Bend: slider 1
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    axis(4, -30000); // the pad does not take a slider
+    EXPECT_TRUE(assign.learning());
+    axis(3, -30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(g.Extra.axis(3)->A.ControllerID, 1);
+    EXPECT_EQ(g.Extra.axis(4)->A.ControllerID, 0) << "the pad kept its button";
+
+    MoreInputsWindow& more = openMoreInputs();
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    axis(4, 30000);
+    ASSERT_EQ(more.selectedInput(), std::optional<JoyInput>(axisInput(4)));
+    const QComboBox* list = more.row(axisInput(4))->definition;
+    EXPECT_EQ(list->currentText(), QStringLiteral("Sustain"));
+    EXPECT_EQ(list->count(), 1 + g.ButtonCount) << "(none) and the buttons, no transposing";
+    EXPECT_EQ(sent(), Messages{}) << "played while stopped";
+
+    // The pad strikes its button definition: controller 64, with the velocity of the pull.
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.Running());
+    axis(4, -32768); // at rest
+    EXPECT_EQ(sent(), Messages{});
+    axis(4, 32767);
+    const Messages struck = sent();
+    ASSERT_EQ(struck.size(), 1u);
+    EXPECT_EQ(struck[0][0], 0xB0);
+    EXPECT_EQ(struck[0][1], 64);
+    EXPECT_GT(struck[0][2], 0);
+}
+
 } // namespace
 
 // A pad plugged in while the switch waits at Start has a record for every further input as
