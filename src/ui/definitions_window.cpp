@@ -255,8 +255,8 @@ void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
     plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
     if (plot->padCurve()) {
         // A pad's velocity does not depend on its definition, nor on the line being typed.
-        plotSubject->setText(QStringLiteral("as a pad: its velocity curve (the time a pull takes "
-                                            "from rest to full against the velocity)"));
+        plotSubject->setText(
+            QStringLiteral("as a pad (pull time from rest to full against velocity)"));
         return;
     }
     plotSubject->setText(
