@@ -132,6 +132,28 @@ void BM_ButtonEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_ButtonEvent);
 
+// The two axes with a dead zone (first argument, percent; 0 is the anchor without one) in the
+// classic (second argument 0) or the fine mapping (1): positions either side of the zone, so each
+// event stretches the travel, maps the position and its side's end and takes the centre value.
+void BM_MoveEventDeadZone(benchmark::State& state) {
+    setUp();
+    const auto percent = static_cast<uint8_t>(state.range(0));
+    Globals.ZoneX = {percent, false};
+    Globals.ZoneY = {percent, false};
+    Globals.Mapping = state.range(1) ? AxisMapping::Fine : AxisMapping::Classic;
+    AcceptingOutput out;
+    const uint32_t params[2] = {0x10001000u, 0xF000F000u};
+    unsigned i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        MoveResult r = translateMove(Globals, &out, params[i++ & 1]);
+        benchmark::DoNotOptimize(r);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(out.sum);
+}
+BENCHMARK(BM_MoveEventDeadZone)->Args({0, 0})->Args({10, 0})->Args({0, 1})->Args({10, 1});
+
 // A gamepad's six axes in one movement: the two of the main window and four further ones
 // (right stick, triggers), all changing on every event, so every event maps and sends six
 // messages. Argument 0: classic mapping, 1: fine.

@@ -14,6 +14,20 @@ int16_t w16(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+// The classic clamp, with signed comparisons in the horizontal or the vertical form.
+int16_t classicClamp(int16_t v, int16_t max, AxisKind kind) {
+    if (kind == AxisKind::Horizontal) {
+        if (v < 0) v = 0;
+        if (v > max) v = max;
+    } else {
+        if (v < 0)
+            v = 0;
+        else if (v > max)
+            v = max;
+    }
+    return v;
+}
+
 } // namespace
 
 int16_t classicAxisValue(const TAssignment& a, uint16_t position, AxisKind kind) {
@@ -32,17 +46,7 @@ int16_t classicAxisValue(const TAssignment& a, uint16_t position, AxisKind kind)
     const int16_t gain = w16(std::abs(5 - c));
     v = w16(w16(gain * (v / 5)) + w16(s * (v / 10)));
     v = w16(v + w16(c * (max / 10)));
-
-    if (kind == AxisKind::Horizontal) {
-        if (v < 0) v = 0;
-        if (v > max) v = max;
-    } else {
-        if (v < 0)
-            v = 0;
-        else if (v > max)
-            v = max;
-    }
-    return v;
+    return classicClamp(v, max, kind);
 }
 
 namespace {
@@ -85,17 +89,47 @@ int16_t fineAxisCentre(const TControllerDef& def) {
     return static_cast<int16_t>((r.lo + r.hi) / 2);
 }
 
-int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind, AxisMapping mapping) {
-    return mapping == AxisMapping::Classic ? classicAxisValue(a, position, kind)
-                                           : fineAxisValue(a, position);
+int16_t axisCentreValue(const TAssignment& a, AxisKind kind, AxisMapping mapping) {
+    const int c = a.Center;
+    if (mapping == AxisMapping::Classic) {
+        // Top - Bottom rather than 2 x Half, whose division dropped the range's last unit.
+        const int span = w16(a.Def.Top - a.Def.Bottom);
+        const int n = c * span;
+        const int v = n >= 0 ? (n + 5) / 10 : n / 10;
+        return classicClamp(static_cast<int16_t>(std::clamp(v, -32768, 32767)), w16(2 * a.Def.Half),
+                            kind);
+    }
+    const FineRange r = fineRange(a.Def);
+    const int span = r.hi >= r.lo ? r.hi - r.lo : r.lo - r.hi;
+    // The fine formula at x = 1/2: the gain term is 0, the shift c / 10 x span.
+    const int v = std::min((c * span + 5) / 10, span);
+    return static_cast<int16_t>(r.hi >= r.lo ? r.lo + v : r.lo - v);
+}
+
+int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind, AxisMapping mapping,
+                  AxisDeadZone zone) {
+    const auto mapped = [&](uint16_t p) {
+        return mapping == AxisMapping::Classic ? classicAxisValue(a, p, kind) : fineAxisValue(a, p);
+    };
+    if (zone.Percent == 0) return mapped(position);
+    const std::optional<uint16_t> beyond = beyondDeadZone(zone, position);
+    if (zone.Trigger) return mapped(beyond.value_or(0));
+    const int16_t centre = axisCentreValue(a, kind, mapping);
+    if (!beyond) return centre;
+    // The classic middle step straddles the middle (8190 either side of it, the centre value
+    // 8192 inside it): a value beyond the edge keeps to its own side, so the axis never turns
+    // back on its way through the zone, and steps no more than the mapping's own step.
+    const int16_t v = mapped(*beyond);
+    const int16_t end = mapped(*beyond >= 32768 ? 65535 : 0);
+    return end >= centre ? std::max(v, centre) : std::min(v, centre);
 }
 
 std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position, AxisKind kind,
-                               ShortMessageOutput& out, AxisMapping mapping) {
+                               ShortMessageOutput& out, AxisMapping mapping, AxisDeadZone zone) {
     if (a.Stop) return std::nullopt;
 
     const bool classic = mapping == AxisMapping::Classic;
-    const int16_t v = axisValue(a, position, kind, mapping);
+    const int16_t v = axisValue(a, position, kind, mapping, zone);
     if (v == last) return std::nullopt;
     last = v;
 
@@ -114,8 +148,8 @@ MoveResult translateMove(KorvaneGlobals& g, ShortMessageOutput* out, uint32_t lP
     MoveResult result;
     if (out == nullptr) return result;
     result.x = mapAxis(g.AxisX, g.LastX, static_cast<uint16_t>(lParam & 0xFFFF),
-                       AxisKind::Horizontal, *out, g.Mapping);
+                       AxisKind::Horizontal, *out, g.Mapping, g.ZoneX);
     result.y = mapAxis(g.AxisY, g.LastY, static_cast<uint16_t>(lParam >> 16), AxisKind::Vertical,
-                       *out, g.Mapping);
+                       *out, g.Mapping, g.ZoneY);
     return result;
 }

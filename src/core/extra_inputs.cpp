@@ -18,7 +18,7 @@ void translateExtraAxes(KorvaneGlobals& g, ShortMessageOutput* out,
                 if (e == PadEvent::Release) value = 0;
             } else {
                 value = mapAxis(axis->A, axis->Last, moved[i].position, kExtraAxisKind, *out,
-                                g.Mapping);
+                                g.Mapping, axis->Zone);
             }
         }
         if (i < shown.size()) shown[i] = value;
@@ -56,6 +56,23 @@ void selectExtraDefinitions(KorvaneGlobals& g) {
         selectDefinition(g.Buttons, g.ButtonCount, b.ControllerID, b.Def);
     for (TAssignment& h : g.Extra.Hats)
         selectDefinition(g.Buttons, g.ButtonCount, h.ControllerID, h.Def);
+}
+
+bool assignExtraDefinition(KorvaneGlobals& g, JoyInput input, int index) {
+    TAssignment* a = g.Extra.assignment(input);
+    if (a == nullptr) return false;
+    const ExtraAxis* axis = input.kind == JoyInputKind::Axis ? g.Extra.axis(input.number) : nullptr;
+    if (axis == nullptr && index >= 0 && index <= 255 && isTransposeCode(uint8_t(index))) {
+        a->ControllerID = static_cast<uint8_t>(index);
+        a->Def = {};
+        return true;
+    }
+    // A pad plays a button definition.
+    const bool sliders = axis != nullptr && !axis->Pad.Enabled;
+    const bool copied = sliders ? selectDefinition(g.Sliders, g.SliderCount, index, a->Def)
+                                : selectDefinition(g.Buttons, g.ButtonCount, index, a->Def);
+    a->ControllerID = copied ? static_cast<uint8_t>(index) : kNoDefinition;
+    return true;
 }
 
 void setExtraAxesRunning(KorvaneGlobals& g, bool running) {

@@ -49,5 +49,11 @@ InputResult translateInput(KorvaneGlobals& g, ShortMessageOutput* out, JoyInput 
 // definition. The window does this whenever it copies the four (start switch, panic).
 void selectExtraDefinitions(KorvaneGlobals& g);
 
+// A pick for a further input: definition `index` of its kind (sliders for an axis, buttons for a
+// pad, a button or a hat direction), or for a button or hat direction a transposing code
+// (transpose.h), or none for any other index outside the table, as ControllerID and copied into
+// its assignment at once. False for an input without a record.
+bool assignExtraDefinition(KorvaneGlobals& g, JoyInput input, int index);
+
 // Every further axis: A.Stop = Paused or not running, as the start switch sets AxisX.Stop.
 void setExtraAxesRunning(KorvaneGlobals& g, bool running);

@@ -80,3 +80,10 @@ void ExtraInputs::ensure(JoyInput input) {
         break;
     }
 }
+
+AxisDeadZone* deadZoneOf(KorvaneGlobals& g, int axis) {
+    if (axis == 0) return &g.ZoneX;
+    if (axis == 1) return &g.ZoneY;
+    ExtraAxis* a = g.Extra.axis(axis);
+    return a ? &a->Zone : nullptr;
+}

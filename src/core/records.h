@@ -98,6 +98,13 @@ struct PadState {
     uint8_t Velocity = 0; // of the last strike
 };
 
+// The travel around an axis's rest that sends the rest value: a stick rests at its centre, a
+// trigger at its low end. Kept beside the assignment (whose bytes are fixed), one per axis.
+struct AxisDeadZone {
+    uint8_t Percent = 0;  // of the way from rest to an end, 0 to 99; 0 = none
+    bool Trigger = false; // rests at position 0 (the joystick layer tells), not at the centre
+};
+
 // One further axis: its assignment, its own last value sent, and its pause button.
 struct ExtraAxis {
     TAssignment A = extraAssignmentDefaults();
@@ -105,6 +112,7 @@ struct ExtraAxis {
     bool Paused = false; // the pause button; A.Stop = Paused or not running
     PadSettings Pad;     // with Pad.Enabled, A.ControllerID names a button definition
     PadState PadNow;
+    AxisDeadZone Zone;
 };
 
 // The note transposition of buttons and pads, in semitones, and its bound.
@@ -135,6 +143,10 @@ struct ExtraInputs {
     void ensure(JoyInput input);
 };
 
+struct KorvaneGlobals;
+// The dead zone of any axis: axes 0 and 1 are ZoneX and ZoneY; null for an axis without a record.
+AxisDeadZone* deadZoneOf(KorvaneGlobals& g, int axis);
+
 // Everything the program keeps process-wide, in one place so a test can reset it all.
 struct KorvaneGlobals {
     TControllerDef Sliders[kTableSize]{};
@@ -149,6 +161,8 @@ struct KorvaneGlobals {
 
     int16_t LastX = 0;
     int16_t LastY = 0;
+    AxisDeadZone ZoneX; // of AxisX and AxisY
+    AxisDeadZone ZoneY;
 
     AxisMapping Mapping = AxisMapping::Classic; // for every axis, the four and the extra ones
     ExtraInputs Extra;

@@ -40,16 +40,39 @@ int16_t classicAxisValue(const TAssignment& a, uint16_t position, AxisKind kind)
 int16_t fineAxisValue(const TAssignment& a, uint16_t position);
 // The fine value shown as 0: the middle of the definition's range.
 int16_t fineAxisCentre(const TControllerDef& def);
-// The value the axis sends with the given mapping: what mapAxis would send, nothing sent.
+
+// Dead zones. A stick's zone lies around the middle of the travel (positions 32767 and 32768),
+// a trigger's at its rest, position 0; the percentage is of the way from rest to an end.
+inline constexpr int kMaxDeadZone = 99;
+struct PositionSpan {
+    uint16_t first;
+    uint16_t last;
+};
+// The positions inside the zone; nothing for a zone of 0.
+std::optional<PositionSpan> deadZoneSpan(AxisDeadZone zone);
+// Outside the zone, the position the mapping takes: the travel left beyond the edge stretched
+// over the whole half (for a trigger the whole travel), so the edge maps as the rest position
+// does and the far end stays the end. Nothing inside the zone.
+std::optional<uint16_t> beyondDeadZone(AxisDeadZone zone, uint16_t position);
+// The value at the exact middle of the travel, between positions 32767 and 32768: the real-number
+// form of the mapping there, c / 10 x (Top - Bottom), rounded half up and kept within what the
+// mapping sends. At centre 5 that is the middle of Bottom..Top as MIDI counts it: 8192 for a
+// 0..16383 pitch bend, 64 for 0..127, in both mappings (the classic stepped middle is 8190).
+int16_t axisCentreValue(const TAssignment& a, AxisKind kind, AxisMapping mapping);
+
+// The value the axis sends with the given mapping: what mapAxis would send, nothing sent. Inside
+// a dead zone a stick sends axisCentreValue and a trigger its value at rest; outside, the mapping
+// of beyondDeadZone's position, never on the other side of the centre value than its own end.
 int16_t axisValue(const TAssignment& a, uint16_t position, AxisKind kind,
-                  AxisMapping mapping = AxisMapping::Classic);
+                  AxisMapping mapping = AxisMapping::Classic, AxisDeadZone zone = {});
 
 // One axis of a movement event: maps `position`, and when the value differs from `last`
 // stores it, writes it into the template and sends it. Returns the value to show (classic:
 // v - Half; fine: v - fineAxisCentre), or nothing when the axis is paused or the value did not
 // change.
 std::optional<int16_t> mapAxis(TAssignment& a, int16_t& last, uint16_t position, AxisKind kind,
-                               ShortMessageOutput& out, AxisMapping mapping = AxisMapping::Classic);
+                               ShortMessageOutput& out, AxisMapping mapping = AxisMapping::Classic,
+                               AxisDeadZone zone = {});
 
 struct MoveResult {
     std::optional<int16_t> x; // for the label Test

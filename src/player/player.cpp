@@ -87,7 +87,7 @@ void Player::joystickChanged(const JoystickWatch::Event& e) {
 
 Player::~Player() {
     // Nothing keeps posting to a receiver that is going; the output closes with output_.
-    if (running_ || joystick_.waiting()) joystick_.stop();
+    if (running_ || joystick_.waiting() || joystick_.listening()) joystick_.stop();
 }
 
 const PlayerSettings& Player::load(const Profile& profile) {
@@ -128,12 +128,15 @@ std::vector<JoyInput> Player::inputsUsing(DefinitionKind kind, int index,
     for (size_t i = 0; i < kDesignInputs.size(); ++i)
         if (isAxis(kDesignInputs[i]) == sliders && listIndex[i] == index)
             out.push_back(designJoyInput(kDesignInputs[i]));
+    // The transposing codes lie beyond any table index, so no definition's index meets them.
     const auto uses = [&](const TAssignment& a) { return a.ControllerID == index; };
-    if (sliders) {
-        for (size_t i = 0; i < g_.Extra.Axes.size(); ++i)
-            if (uses(g_.Extra.Axes[i].A)) out.push_back(axisInput(kFirstExtraAxis + int(i)));
-        return out;
+    for (size_t i = 0; i < g_.Extra.Axes.size(); ++i) {
+        const ExtraAxis& axis = g_.Extra.Axes[i];
+        // A pad's ControllerID names a button definition.
+        if (axis.Pad.Enabled != sliders && uses(axis.A))
+            out.push_back(axisInput(kFirstExtraAxis + int(i)));
     }
+    if (sliders) return out;
     for (size_t i = 0; i < g_.Extra.Buttons.size(); ++i)
         if (uses(g_.Extra.Buttons[i])) out.push_back(buttonInput(kFirstExtraButton + int(i)));
     for (size_t i = 0; i < g_.Extra.Hats.size(); ++i)
@@ -142,7 +145,8 @@ std::vector<JoyInput> Player::inputsUsing(DefinitionKind kind, int index,
 }
 
 ShortMessageOutput* Player::sendTo(MessageOrigin origin) {
-    if (output_.handle() == 0) return nullptr; // the translation then does nothing at all
+    // The translation then does nothing at all.
+    if (output_.handle() == 0 || joystick_.listening()) return nullptr;
     if (tap_) {
         tap_->setOrigin(origin);
         return tap_;
@@ -169,12 +173,32 @@ void Player::release(bool playingOn) {
     running_ = false;
     joystick_.stop();
     if (!playingOn) resetTransposition();
+    if (learning()) joystick_.listen(g_.JoyPeriod, g_.JoyResolution);
 }
 
 void Player::resetTransposition() {
     if (g_.Transpose.Shift == 0) return;
     g_.Transpose.Shift = 0;
     if (transposeListener_) transposeListener_(0);
+}
+
+void Player::learn(std::function<void(JoyInput)> learned, std::function<bool(JoyInput)> wanted) {
+    learned_ = std::move(learned);
+    learner_.begin(joystickAxisPositions(), std::move(wanted));
+    if (!running_) joystick_.listen(g_.JoyPeriod, g_.JoyResolution);
+}
+
+void Player::stopLearning() {
+    learner_.end();
+    learned_ = {};
+    joystick_.stopListening();
+}
+
+void Player::tellLearned(std::optional<JoyInput> input) {
+    if (!input) return;
+    std::function<void(JoyInput)> learned = std::move(learned_);
+    stopLearning();
+    if (learned) learned(*input);
 }
 
 void Player::selectDefinitions(const std::array<int, 4>& listIndex) {
@@ -192,8 +216,12 @@ void Player::applyStops(bool xPaused, bool yPaused) {
 void Player::growForJoystick() {
     const JoystickInputs inputs = joystickInputs();
     if (!inputs.present) return;
-    for (const JoystickInputInfo& i : inputs.inputs)
+    for (const JoystickInputInfo& i : inputs.inputs) {
         g_.Extra.ensure(i.input);
+        // Where the axis rests decides where its dead zone lies.
+        if (i.input.kind == JoyInputKind::Axis)
+            if (AxisDeadZone* zone = deadZoneOf(g_, i.input.number)) zone->Trigger = i.trigger;
+    }
     setExtraAxesRunning(g_, running_);
     lastAxes_.resize(g_.Extra.Axes.size()); // here, so that a movement allocates nothing
 }
@@ -205,12 +233,25 @@ std::optional<uint16_t> Player::lastAxisPosition(int axis) const {
 }
 
 MoveResult Player::move(uint32_t lParam) {
-    lastMove_ = lParam;
-    return translateMove(g_, sendTo(MessageOrigin::Stick), lParam);
+    if (!joystick_.listening()) lastMove_ = lParam;
+    const MoveResult r = translateMove(g_, sendTo(MessageOrigin::Stick), lParam);
+    if (learning()) {
+        std::optional<JoyInput> learned = learner_.axisAt(0, static_cast<uint16_t>(lParam));
+        if (!learned) learned = learner_.axisAt(1, static_cast<uint16_t>(lParam >> 16));
+        tellLearned(learned);
+    }
+    return r;
 }
 
 ButtonResult Player::buttons(uint16_t changed, ButtonEdge edge) {
-    return translateButtons(g_, sendTo(MessageOrigin::Button), changed, edge);
+    const ButtonResult r = translateButtons(g_, sendTo(MessageOrigin::Button), changed, edge);
+    if (learning() && edge == ButtonEdge::Press) {
+        std::optional<JoyInput> learned;
+        if (changed & JOY_BUTTON1CHG) learned = learner_.pressed(buttonInput(0));
+        if (!learned && (changed & JOY_BUTTON2CHG)) learned = learner_.pressed(buttonInput(1));
+        tellLearned(learned);
+    }
+    return r;
 }
 
 void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<int16_t>> shown) {
@@ -218,11 +259,17 @@ void Player::axes(std::span<const AxisPosition> moved, std::span<std::optional<i
         if (const int i = m.axis - kFirstExtraAxis; i >= 0 && i < int(lastAxes_.size()))
             lastAxes_[static_cast<size_t>(i)] = m.position;
     translateExtraAxes(g_, sendTo(MessageOrigin::Stick), moved, shown);
+    if (!learning()) return;
+    std::optional<JoyInput> learned;
+    for (size_t i = 0; i < moved.size() && !learned; ++i)
+        learned = learner_.axisAt(moved[i].axis, moved[i].position);
+    tellLearned(learned);
 }
 
 InputResult Player::input(JoyInput input, ButtonEdge edge) {
     const InputResult r = translateInput(g_, sendTo(MessageOrigin::Button), input, edge);
     if (r.transposed && transposeListener_) transposeListener_(g_.Transpose.Shift);
+    if (learning() && edge == ButtonEdge::Press) tellLearned(learner_.pressed(input));
     return r;
 }
 

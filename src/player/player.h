@@ -9,6 +9,7 @@
 #include "core/definition_parser.h"
 #include "core/design_inputs.h"
 #include "core/extra_inputs.h"
+#include "core/input_learner.h"
 #include "core/midi_tap.h"
 #include "devices/joystick/joymessage.h"
 #include "devices/joystick/joystick_watch.h"
@@ -86,7 +87,7 @@ public:
                                       const DefinitionRemoval& removal = {});
     // The inputs whose assignment takes entry `index` of the kind's table: the four by their
     // lists' selections (`listIndex`, as selectDefinitions takes them), every further input by
-    // its ControllerID.
+    // its ControllerID (a pad's naming a button definition, a transposing code none).
     std::vector<JoyInput> inputsUsing(DefinitionKind kind, int index,
                                       const std::array<int, 4>& listIndex) const;
     // The definition names in table order, as loaded last.
@@ -98,8 +99,9 @@ public:
     const RememberedOutput& output() const { return output_; }
     HMIDIOUT handle() const { return output_.handle(); }
 
-    // What the translation sends to: nullptr while no output is open, the tap while one is set
-    // (the MIDI monitor), told that `origin` sends from now on, else the open output.
+    // What the translation sends to: nullptr while no output is open or the joystick is only
+    // listened to (learning), the tap while one is set (the MIDI monitor), told that `origin`
+    // sends from now on, else the open output.
     ShortMessageOutput* sendTo(MessageOrigin origin);
     MonitorTap* tap() const { return tap_; }
     void setTap(MonitorTap* tap) { tap_ = tap; }
@@ -129,7 +131,7 @@ public:
     void applyStops(bool xPaused, bool yPaused);
 
     // Records for every input of the joystick in use (existing ones stay as they are); while
-    // running a new axis takes the others' stop state.
+    // running a new axis takes the others' stop state. Every axis learns whether it is a trigger.
     void growForJoystick();
 
     // The translation of one message on the records and the output in use.
@@ -147,6 +149,14 @@ public:
     void setTransposeListener(std::function<void(int)> listener) {
         transposeListener_ = std::move(listener);
     }
+
+    // Learning an input by touching it (InputLearner), for whichever face asks: `learned` is
+    // told the next input among those `wanted` that is pressed or moved far enough, once, after
+    // the event has been played. With capture stopped the joystick is listened to meanwhile, and
+    // nothing is played from it. Asking again replaces the request.
+    void learn(std::function<void(JoyInput)> learned, std::function<bool(JoyInput)> wanted = {});
+    void stopLearning();
+    bool learning() const { return learner_.active(); }
 
     // The last movement while capture ran, for the plot's live mark.
     std::optional<uint32_t> lastMove() const { return lastMove_; }
@@ -178,6 +188,9 @@ private:
     void joystickChanged(const JoystickWatch::Event& e);
     void resetTransposition();
 
+    // The learner's answer for this event, told after it was played.
+    void tellLearned(std::optional<JoyInput> input);
+
     KorvaneGlobals& g_;
     PlayerSettings loaded_;
     RememberedOutput output_;
@@ -189,4 +202,6 @@ private:
     std::optional<uint32_t> lastMove_;
     std::vector<std::optional<uint16_t>> lastAxes_; // by further axis, sized with the records
     std::function<void(int)> transposeListener_;
+    InputLearner learner_;
+    std::function<void(JoyInput)> learned_;
 };

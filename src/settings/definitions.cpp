@@ -4,6 +4,7 @@
 #include "core/definition_parser.h"
 
 #include <cstring>
+#include <utility>
 
 DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
     DefinitionNames names;
@@ -24,4 +25,16 @@ DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
         }
     }
     return names;
+}
+
+int definitionIndexOfKey(const DefinitionNames& names, int key, DefinitionKind& kind) {
+    kind = DefinitionKind::None;
+    for (const auto& [keys, of] : {std::pair{&names.sliderKeys, DefinitionKind::Slider},
+                                   std::pair{&names.buttonKeys, DefinitionKind::Button}})
+        for (size_t i = 0; i < keys->size(); ++i)
+            if ((*keys)[i] == key) {
+                kind = of;
+                return static_cast<int>(i);
+            }
+    return -1;
 }

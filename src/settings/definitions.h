@@ -2,6 +2,7 @@
 // Reading the [Controllers] section into the tables.
 #pragma once
 
+#include "core/definition_parser.h"
 #include "core/records.h"
 #include "profile.h"
 
@@ -15,6 +16,9 @@ struct DefinitionNames {
     std::vector<int> sliderKeys;
     std::vector<int> buttonKeys;
 };
+
+// The table entry the definition under `key` fills (its kind in `kind`), or -1 when it fills none.
+int definitionIndexOfKey(const DefinitionNames& names, int key, DefinitionKind& kind);
 
 // Keys "1" to "127" of [Controllers], in order: fills Sliders/Buttons and their counts.
 DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "extra_settings.h"
 
+#include "core/translation.h"
 #include "core/transpose.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -105,6 +107,8 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
         if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
     loaded.TransposeLimit =
         transposeLimitOctaves(readIniInt(profile, "Settings", "TransposeLimit", 3));
+    loaded.XDeadZone = readIniInt(profile, "HorisontalAxis", "xDeadZone", 0);
+    loaded.YDeadZone = readIniInt(profile, "VerticalAxis", "yDeadZone", 0);
 
     // A name is listed once, so each input's section is the first of its name, as for any key.
     for (const std::string& section : profile.sections()) {
@@ -126,6 +130,7 @@ LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
             s.Pad.On = lowByte(read("PadOn", 25));
             s.Pad.Off = lowByte(read("PadOff", 10));
             s.Pad.Curve = curveOf(profile.value(section, "PadCurve"));
+            s.DeadZone = read("DeadZone", 0);
         }
         loaded.inputs.push_back(s);
     }
@@ -153,6 +158,10 @@ void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g) {
     }
 }
 
+uint8_t deadZoneKept(int percent) {
+    return static_cast<uint8_t>(std::clamp(percent, 0, kMaxDeadZone));
+}
+
 std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
                                                const KorvaneGlobals& g) {
     std::vector<ProfileEntry> out;
@@ -175,6 +184,13 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
     };
     int (*const byte)(int) = [](int v) { return int{lowByte(v)}; };
     int (*const flag)(int) = [](int v) { return v == 1 ? 1 : 0; };
+    int (*const zone)(int) = [](int v) { return int{deadZoneKept(v)}; };
+    // The dead zone is left out of a new section while it is 0, as a profile without it has it.
+    auto putZone = [&](const std::string& section, bool existing, const char* key, int value) {
+        if (existing || value != 0) put(section, existing, key, value, 0, zone);
+    };
+    putZone("HorisontalAxis", true, "xDeadZone", g.ZoneX.Percent);
+    putZone("VerticalAxis", true, "yDeadZone", g.ZoneY.Percent);
 
     const TAssignment fresh = extraAssignmentDefaults();
     auto isFresh = [&](const TAssignment& a) {
@@ -189,7 +205,8 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         const bool padPlain = !axis.Pad.Enabled && axis.Pad.On == plain.On &&
                               axis.Pad.Off == plain.Off && axis.Pad.Curve == plain.Curve;
         const bool untouched = isFresh(a) && !a.Reverse && !axis.Paused &&
-                               a.Center == fresh.Center && a.Sens == fresh.Sens && padPlain;
+                               a.Center == fresh.Center && a.Sens == fresh.Sens && padPlain &&
+                               axis.Zone.Percent == 0;
         if (untouched && !existing) continue;
         put(section, existing, "Channel", a.Channel + 1, 1,
             [](int v) { return int{lowByte(v - 1)}; });
@@ -198,6 +215,7 @@ std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
         put(section, existing, "CenterPosition", a.Center, 5, byte);
         put(section, existing, "SensitivityPosition", a.Sens, 10, byte);
         put(section, existing, "ControllerID", controllerIndex(a.ControllerID), -1, byte);
+        putZone(section, existing, "DeadZone", axis.Zone.Percent);
         // Not written at all for an axis that is not a pad and never was one in the file.
         if (padPlain && !current.value(section, "Pad") && !current.value(section, "PadOn") &&
             !current.value(section, "PadOff") && !current.value(section, "PadCurve"))

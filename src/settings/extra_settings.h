@@ -2,7 +2,9 @@
 // The settings of a gamepad's further inputs and of the axis mapping, kept in the profile beside
 // the eighteen keys of the main window, which they never touch:
 //   [Settings]  Mapping=classic|fine (classic when absent), TransposeLimit (octaves, 3 when absent)
+//   [HorisontalAxis] xDeadZone, [VerticalAxis] yDeadZone: the two axes' dead zones (0 when absent)
 //   [Axis3]     Channel, Reverse, Stop, CenterPosition, SensitivityPosition, ControllerID,
+//               DeadZone (0 when absent),
 //               Pad (1: a velocity pad playing the button definition ControllerID names),
 //               PadOn (25), PadOff (10), PadCurve=linear|soft|hard
 //   [Button5]   ControllerID, Channel
@@ -44,29 +46,36 @@ struct ExtraInputSettings {
     uint8_t Center = 5;   // axes only
     uint8_t Sens = 10;    // axes only
     uint8_t ControllerID = kNoDefinition;
-    PadSettings Pad; // axes only; PadOn and PadOff as their low 8 bits, Pad only by the value 1
+    PadSettings Pad;  // axes only; PadOn and PadOff as their low 8 bits, Pad only by the value 1
+    int DeadZone = 0; // axes only: as read; the loader keeps it within 0 to kMaxDeadZone
 };
 
 struct LoadedExtraSettings {
     AxisMapping Mapping = AxisMapping::Classic;
-    uint8_t TransposeLimit = 3;             // octaves, 0 to 10
+    uint8_t TransposeLimit = 3; // octaves, 0 to 10
+    int XDeadZone = 0;          // as read, like DeadZone
+    int YDeadZone = 0;
     std::vector<ExtraInputSettings> inputs; // in the order of their sections in the file
 };
 
 // Reads the Mapping key and every section of a further input.
 LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile);
 
-// Puts what was loaded into g.Mapping and g.Extra, growing it as needed. The definitions are
-// copied later, with the four (selectExtraDefinitions).
+// Puts what was loaded into g.Mapping and g.Extra, growing it as needed; the dead zones are left
+// to the loader (LoadPlayerSettings). The definitions are copied later, with the four
+// (selectExtraDefinitions).
 void applyExtraSettings(const LoadedExtraSettings& loaded, KorvaneGlobals& g);
 
-// What saving writes, in order: Mapping, and the section of each further input that the profile
-// has or whose record is no longer as a new one (extraAssignmentDefaults). A new section is
-// written whole; of a key the profile has (or leaves to its fallback), only a value that would
-// read back differently is written, so a profile without any of them, or with them unchanged,
-// stays byte for byte. Axes write Paused as Stop; kNoDefinition is written as -1 and the
-// transposing codes as -2 to -5. The pad keys are written only for an axis set as a pad or
-// whose section has them.
+// A dead zone as read, kept within what the zones hold: 0 to kMaxDeadZone.
+uint8_t deadZoneKept(int percent);
+
+// What saving writes, in order: Mapping, xDeadZone and yDeadZone, and the section of each further
+// input that the profile has or whose record is no longer as a new one (extraAssignmentDefaults,
+// no dead zone). A new section is written whole but for a DeadZone of 0; of a key the profile has
+// (or leaves to its fallback), only a value that would read back differently is written, so a
+// profile without any of them, or with them unchanged, stays byte for byte. Axes write Paused as
+// Stop; kNoDefinition is written as -1 and the transposing codes as -2 to -5. The pad keys are
+// written only for an axis set as a pad or whose section has them.
 std::vector<ProfileEntry> extraSettingsEntries(const ProfileValues& current,
                                                const KorvaneGlobals& g);
 

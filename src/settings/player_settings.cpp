@@ -48,7 +48,14 @@ PlayerSettings LoadPlayerSettings(const Profile& profile, KorvaneGlobals& g) {
     storeButton(g.Btn1, s.b1);
     storeButton(g.Btn2, s.b2);
 
-    applyExtraSettings(LoadExtraSettings(profile), g);
+    const LoadedExtraSettings extra = LoadExtraSettings(profile);
+    applyExtraSettings(extra, g);
+    g.ZoneX.Percent = deadZoneKept(extra.XDeadZone);
+    g.ZoneY.Percent = deadZoneKept(extra.YDeadZone);
+    for (const ExtraInputSettings& s : extra.inputs)
+        if (ExtraAxis* axis =
+                s.input.kind == JoyInputKind::Axis ? g.Extra.axis(s.input.number) : nullptr)
+            axis->Zone.Percent = deadZoneKept(s.DeadZone);
     for (ExtraAxis& axis : g.Extra.Axes)
         axis.A.Channel = channelShown(axis.A.Channel);
     for (auto* table : {&g.Extra.Buttons, &g.Extra.Hats})

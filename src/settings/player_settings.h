@@ -3,7 +3,8 @@
 // window's controls hold them, for the window and the headless player alike. The definitions
 // and their names; the eighteen keys, resolution and period as the spin controls of 10 to 1000
 // keep them, channels past 16 as channel 16 (as the window's channel groups of 16 entries show
-// them); the further inputs' sections with the same channel clamp; the mapping; the devices.
+// them); the further inputs' sections with the same channel clamp; the mapping; every axis's dead
+// zone within 0 to 99; the devices.
 // Definitions are not copied into the assignments here: that is the start switch's work.
 #pragma once
 

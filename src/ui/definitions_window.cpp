@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "definitions_window.h"
 
+#include "assign_definition.h"
 #include "joycntrl.h"
 #include "mapping_plot.h"
 #include "plot_axis_box.h"
@@ -120,6 +121,10 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
         list->addAction(a);
     }
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    assignButton = new AssignByTouch(this, workshop, key, [this](const QString& text) {
+        verdict->setText(text);
+        verdict->setStyleSheet(QString());
+    });
 
     auto* axes = new PlotAxisBox(workshop.window().records(), this);
     plotAxis = axes;
@@ -132,6 +137,7 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     editor->addWidget(line, 1);
     editor->addWidget(saveButton);
     editor->addWidget(newButton);
+    editor->addWidget(assignButton);
 
     auto* plotHeader = new QHBoxLayout;
     plotHeader->addWidget(new QLabel(QStringLiteral("Mapping of the"), this));
@@ -157,8 +163,11 @@ DefinitionsWindow::DefinitionsWindow(Workshop& workshop)
     connect(list, &QTreeWidget::currentItemChanged, this, &DefinitionsWindow::enableEdits);
     connect(deleteAction, &QAction::triggered, this, &DefinitionsWindow::deleteSelected);
     connect(renameAction, &QAction::triggered, this, &DefinitionsWindow::renameSelected);
-    connect(plotAxis, &QComboBox::currentIndexChanged, plot,
-            [this, axes] { plot->setAxis(axes->axis()); });
+    connect(plotAxis, &QComboBox::currentIndexChanged, plot, [this, axes] {
+        plot->setAxis(axes->axis());
+        showVerdict(); // the subject: a pad's velocity or a mapping
+    });
+    connect(&workshop, &Workshop::padsChanged, this, &DefinitionsWindow::showVerdict);
     connect(&workshop, &Workshop::definitionsReloaded, this, &DefinitionsWindow::refresh);
     connect(&workshop, &Workshop::definitionsReloaded, axes, &PlotAxisBox::refill);
     // The verdicts tell a slider's values for the mapping in use.
@@ -244,6 +253,12 @@ void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
     const bool typed =
         c && c->verdict != Verdict::Error && c->parsed.kind == DefinitionKind::Slider;
     plot->showDefinition(typed ? std::optional(c->parsed.def) : std::nullopt);
+    if (plot->padCurve()) {
+        // A pad's velocity does not depend on its definition, nor on the line being typed.
+        plotSubject->setText(
+            QStringLiteral("as a pad (pull time from rest to full against velocity)"));
+        return;
+    }
     plotSubject->setText(
         typed ? QStringLiteral("for the line in the editor (stick position against the value sent)")
               : QStringLiteral("for its selected definition (stick position "

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
+class AssignByTouch;
 class MappingPlot;
 class Workshop;
 
@@ -49,6 +50,7 @@ public:
     QPushButton* newButton;
     QAction* deleteAction; // "Delete" (Delete) in the list's context menu
     QAction* renameAction; // "Rename…" (F2)
+    AssignByTouch* assignButton;
     QComboBox* plotAxis;
     QLabel* plotSubject; // whose mapping the plot draws
     MappingPlot* plot;

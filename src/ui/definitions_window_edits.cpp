@@ -37,13 +37,9 @@ QString inputName(TJoyCntrl& w, JoyInput input) {
 } // namespace
 
 DefinitionRemoval DefinitionsWindow::tableEntryOfKey(int number) const {
-    const DefinitionNames& names = workshop_.window().player().names();
-    for (const auto& [kind, keys] : {std::pair{DefinitionKind::Slider, &names.sliderKeys},
-                                     std::pair{DefinitionKind::Button, &names.buttonKeys}}) {
-        const auto at = std::find(keys->begin(), keys->end(), number);
-        if (number > 0 && at != keys->end()) return {kind, static_cast<int>(at - keys->begin())};
-    }
-    return {};
+    DefinitionRemoval entry;
+    entry.index = definitionIndexOfKey(workshop_.window().player().names(), number, entry.kind);
+    return entry;
 }
 
 void DefinitionsWindow::enableEdits() {

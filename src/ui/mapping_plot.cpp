@@ -3,6 +3,7 @@
 
 #include "core/extra_inputs.h"
 #include "joycntrl.h"
+#include "pad_curve_plot.h"
 #include "workshop.h"
 
 #include <QComboBox>
@@ -65,6 +66,18 @@ TAssignment MappingPlot::drawnAssignment() const {
     return a;
 }
 
+AxisDeadZone MappingPlot::deadZone() const {
+    const AxisDeadZone* zone = deadZoneOf(workshop_.window().records(), axis_);
+    return zone ? *zone : AxisDeadZone{};
+}
+
+std::optional<PadCurve> MappingPlot::padCurve() const {
+    const ExtraAxis* axis =
+        axis_ >= kFirstExtraAxis ? workshop_.window().records().Extra.axis(axis_) : nullptr;
+    if (axis == nullptr || !axis->Pad.Enabled) return std::nullopt;
+    return axis->Pad.Curve;
+}
+
 AxisMapping MappingPlot::mappingInUse() const {
     return workshop_.window().records().Mapping;
 }
@@ -75,11 +88,12 @@ std::vector<PlotSample> MappingPlot::samples() const {
 
 std::vector<PlotSample> MappingPlot::samples(AxisMapping mapping) const {
     const TAssignment a = drawnAssignment();
+    const AxisDeadZone zone = deadZone();
     std::vector<PlotSample> out;
     out.reserve(257);
     for (int i = 0; i <= 256; ++i) {
         const auto p = static_cast<uint16_t>(i == 256 ? 65535 : i * 256);
-        out.push_back({p, axisValue(a, p, kindOf(axis_), mapping)});
+        out.push_back({p, axisValue(a, p, kindOf(axis_), mapping, zone)});
     }
     return out;
 }
@@ -94,7 +108,8 @@ std::optional<PlotSample> MappingPlot::liveSample() const {
     }
     if (!at) return std::nullopt;
     const uint16_t p = *at;
-    return PlotSample{p, axisValue(drawnAssignment(), p, kindOf(axis_), mappingInUse())};
+    return PlotSample{p,
+                      axisValue(drawnAssignment(), p, kindOf(axis_), mappingInUse(), deadZone())};
 }
 
 int MappingPlot::maxValue() const {
@@ -120,6 +135,11 @@ QPointF MappingPlot::pointOf(const PlotSample& s) const {
 void MappingPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
+    if (const std::optional<PadCurve> curve = padCurve()) {
+        // Room for the velocities on the left and two lines of time marks below.
+        drawPadCurves(p, QRectF(rect()).adjusted(40, kMargin, -kRightMargin, -32), *curve);
+        return;
+    }
     const QRectF r = area();
     const int max = maxValue();
 
@@ -130,9 +150,20 @@ void MappingPlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(x, r.top()), QPointF(x, r.bottom()));
         p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
     }
+    // The dead zone: a band over its positions, named at its foot.
+    const QFontMetrics fm = p.fontMetrics();
+    if (const std::optional<PositionSpan> zone = deadZoneSpan(deadZone())) {
+        const double left = pointOf({zone->first, 0}).x();
+        const double right = pointOf({zone->last, 0}).x();
+        const QRectF band(QPointF(left, r.top()), QPointF(std::max(right, left + 1), r.bottom()));
+        p.fillRect(band, QColor(120, 120, 120, 50));
+        p.setPen(palette().mid().color());
+        const QString text = QStringLiteral("dead zone");
+        p.drawText(QRectF(band.center().x() - 40, r.bottom() - fm.height() - 2, 80, fm.height()),
+                   Qt::AlignHCenter, text);
+    }
     p.setPen(palette().text().color());
     p.drawRect(r);
-    const QFontMetrics fm = p.fontMetrics();
     for (int i = 0; i <= 2; ++i) {
         const int v = max * i / 2;
         const double y = r.bottom() - r.height() * i / 2;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping of one axis drawn: stick position (0 to 65535) against the value sent, for the
-// axis's selected definition and its centre, range and reverse, as the core computes it.
+// axis's selected definition and its centre, range, reverse and dead zone, as the core computes
+// it. A further axis played as a pad has no slider mapping: its velocity curve is drawn instead.
 #pragma once
 
 #include "core/records.h"
@@ -38,6 +39,10 @@ public:
     bool showsTypedDefinition() const { return typed_.has_value(); }
     // What is drawn: assignment(), with the definition shown in place of its own.
     TAssignment drawnAssignment() const;
+    // The axis's dead zone, drawn as a band over the positions it covers.
+    AxisDeadZone deadZone() const;
+    // The curve of the axis when it is a pad (drawPadCurves), else nothing.
+    std::optional<PadCurve> padCurve() const;
     // The curve: positions 0, 256, 512 ... 65280 and 65535, with the value the core computes
     // for the mapping in use, or for the one given (both are drawn, the one in use on top).
     std::vector<PlotSample> samples() const;

@@ -2,8 +2,10 @@
 #include "more_inputs.h"
 
 #include "add_input_bar.h"
+#include "dead_zone_box.h"
 #include "devices/joystick/joystick_service.h"
 #include "joycntrl.h"
+#include "learn_button.h"
 #include "more_inputs_pad.h"
 #include "ui/widgets/wheel_guard.h"
 #include "workshop.h"
@@ -48,7 +50,8 @@ bool changedFromNew(const TAssignment& a, bool paused) {
 std::vector<JoystickInputInfo> savedInputs(const KorvaneGlobals& g) {
     std::vector<JoystickInputInfo> out;
     for (size_t i = 0; i < g.Extra.Axes.size(); ++i)
-        if (changedFromNew(g.Extra.Axes[i].A, g.Extra.Axes[i].Paused)) {
+        if (changedFromNew(g.Extra.Axes[i].A, g.Extra.Axes[i].Paused) ||
+            g.Extra.Axes[i].Zone.Percent != 0) {
             const JoyInput in = axisInput(kFirstExtraAxis + static_cast<int>(i));
             out.push_back({in, genericInputName(in)});
         }
@@ -104,12 +107,20 @@ MoreInputsWindow::MoreInputsWindow(Workshop& workshop)
     showTransposition(workshop.window().player().transposition());
     connect(&workshop, &Workshop::transpositionChanged, this, &MoreInputsWindow::showTransposition);
 
+    // The main window's four are set there: only the inputs listed here are learned.
+    learn = new LearnButton(
+        this, workshop_.window().player(), [](JoyInput in) { return !isDesignInput(in); },
+        [this](JoyInput in) { selectRow(in); });
+
     auto* top = new QHBoxLayout;
     top->addWidget(headline_, 1);
     top->addWidget(transposition_);
+    top->addWidget(learn);
     top->addWidget(fine_);
+    designZones_ = new DesignDeadZones(this, workshop_.window().records());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(designZones_);
     layout->addStretch(1);
     add_ = new AddInputBar(this);
     layout->addWidget(add_);
@@ -132,6 +143,7 @@ QString MoreInputsWindow::headline() const {
 void MoreInputsWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     fine_->setChecked(workshop_.window().records().Mapping == AxisMapping::Fine);
+    designZones_->refresh();
     refreshInputs();
     watch_->start();
 }
@@ -186,13 +198,14 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     shownInputs_ = inputs;
     built_ = true;
     rows_.clear();
+    selected_.reset();
     axisRow_.clear();
     buttonRow_.clear();
     hatRow_.clear();
     delete body_;
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("moreInputsRows"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(1, body_);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, body_);
 
     std::vector<JoystickInputInfo> shown;
     if (inputs.present) {
@@ -241,7 +254,8 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
     QStringList axisHeads = {
         QStringLiteral("Input"),      QStringLiteral("Position"), QStringLiteral("Value"),
         QStringLiteral("Definition"), QStringLiteral("Channel"),  QStringLiteral("Reverse"),
-        QStringLiteral("Center"),     QStringLiteral("Range"),    QString()};
+        QStringLiteral("Center"),     QStringLiteral("Range"),    QString(),
+        QStringLiteral("Dead zone")};
     axisHeads += padHeads();
     for (int c = 0; c < axisHeads.size(); ++c)
         axisGrid->addWidget(new QLabel(axisHeads[c], axes), 0, c);
@@ -321,11 +335,12 @@ void MoreInputsWindow::addAxisRow(QGridLayout* grid, int line, const JoystickInp
     r.pause->setText(QStringLiteral("Pause"));
     r.pause->setCheckable(true);
     r.pause->setChecked(axis.Paused);
+    r.deadZone = newDeadZoneBox(box, workshop_.window().records(), info.input.number);
     QWidget* cells[] = {r.name,    r.position, r.value, r.definition, r.channel,
-                        r.reverse, r.centre,   r.range, r.pause};
-    for (int c = 0; c < 9; ++c)
+                        r.reverse, r.centre,   r.range, r.pause,      r.deadZone};
+    for (int c = 0; c < 10; ++c)
         grid->addWidget(cells[c], line, c, c == 1 ? Qt::AlignVCenter : Qt::Alignment());
-    addPadCells(grid, line, 9, r);
+    addPadCells(grid, line, 10, r);
     rows_.push_back(r);
 }
 
@@ -343,19 +358,15 @@ void MoreInputsWindow::connectRow(size_t index) {
     const JoyInput input = r.input;
     ignoreWheelWhileClosed(r.definition);
     connect(r.definition, &QComboBox::currentIndexChanged, this, [this, input](int item) {
+        record(input); // made if need be
         KorvaneGlobals& g = workshop_.window().records();
-        TAssignment* a = record(input);
         const bool axis = input.kind == JoyInputKind::Axis;
         const bool slider = axis && !g.Extra.axis(input.number)->Pad.Enabled;
         const DefinitionNames& names = workshop_.window().player().names();
         // Item 0 is "(none)"; after the definitions a button's list has the transposing codes.
-        a->ControllerID = controllerIdOfItem(
+        const uint8_t id = controllerIdOfItem(
             item, static_cast<int>(slider ? names.sliders.size() : names.buttons.size()), !axis);
-        const int picked = a->ControllerID == kNoDefinition ? -1 : a->ControllerID;
-        if (slider)
-            selectDefinition(g.Sliders, g.SliderCount, picked, a->Def);
-        else
-            selectDefinition(g.Buttons, g.ButtonCount, picked, a->Def);
+        assignExtraDefinition(g, input, id);
     });
     connect(r.channel, &QSpinBox::valueChanged, this,
             [this, input](int v) { record(input)->Channel = static_cast<uint8_t>(v - 1); });
@@ -446,4 +457,16 @@ void MoreInputsWindow::flushValues() {
         r.pendingValue.reset();
     }
     refresh_->stop();
+}
+
+void MoreInputsWindow::selectRow(JoyInput input) {
+    Row* r = row(input);
+    if (!r) return;
+    for (Row& other : rows_)
+        other.name->setStyleSheet(QString());
+    // Marked in the selection's colours, in the same font: the column keeps its width.
+    r->name->setStyleSheet(
+        QStringLiteral("background: palette(highlight); color: palette(highlighted-text)"));
+    selected_ = input;
+    r->definition->setFocus(Qt::OtherFocusReason);
 }

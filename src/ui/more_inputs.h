@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "More inputs…": the joystick's axes, buttons and hat directions beyond the main window's four,
-// one row each with its live value, definition and channel, and for axes reverse, centre, range
-// and pause. A change goes into the input's record at once, so it plays from the next event.
+// one row each with its live value, definition and channel, and for axes reverse, centre, range,
+// pause and dead zone (the main window's two axes have their dead zones in a row above). A change
+// goes into the input's record at once, so it plays from the next event.
 #pragma once
 
 #include "core/extra_inputs.h"
@@ -24,6 +25,8 @@ class QScrollBar;
 class QSpinBox;
 class QTimer;
 class QToolButton;
+class DesignDeadZones;
+class LearnButton;
 class Workshop;
 
 class MoreInputsWindow : public QWidget {
@@ -48,6 +51,7 @@ public:
         QSpinBox* padOff = nullptr;
         QComboBox* padCurve = nullptr;
         QToolButton* padPlot = nullptr; // shows the pad's velocity curve
+        QSpinBox* deadZone = nullptr;   // axes only
         // What the next refresh shows.
         std::optional<int> pendingPosition;
         std::optional<int> pendingValue; // an axis's value, or 1/0 for On/Off
@@ -76,6 +80,14 @@ public:
     // "Transposition: …" above the rows.
     QString transpositionText() const;
     void showTransposition(int semitones);
+    // Every row's definition list shows its record's definition again.
+    void fillDefinitions();
+
+    // "Learn": the next further input touched selects its row, its definition list taking the
+    // keyboard, so a definition can be picked for it at once.
+    LearnButton* learn = nullptr;
+    // The row learned last, while it is shown.
+    std::optional<JoyInput> selectedInput() const { return selected_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -95,11 +107,13 @@ private:
     static QStringList padHeads();
     void addPadCells(QGridLayout* grid, int line, int column, Row& r);
     void connectPad(size_t index);
+    // The pad cells enabled for a pad, the dead zone for an axis that is not one.
+    static void showPadCells(Row& r, bool pad);
     void showPadCurve(JoyInput input);
-    void fillDefinitions();
     void fillDefinition(Row& row);
     void connectRow(size_t index);
     void markPending();
+    void selectRow(JoyInput input);
     TAssignment* record(JoyInput input);
     std::vector<int>& rowIndex(JoyInputKind kind); // axisRow_, buttonRow_ or hatRow_
 
@@ -108,6 +122,7 @@ private:
     QCheckBox* fine_ = nullptr;
     QLabel* transposition_ = nullptr;
     QWidget* padCurveWindow_ = nullptr;
+    DesignDeadZones* designZones_ = nullptr;
     QWidget* body_ = nullptr;
     std::vector<Row> rows_;
     // Row index by the joystick's numbers, -1 for none.
@@ -116,6 +131,7 @@ private:
     AddInputBar* add_ = nullptr;
     std::vector<JoyInput> listed_; // without a joystick
     bool built_ = false;
+    std::optional<JoyInput> selected_;
     QTimer* refresh_ = nullptr; // the live values, at screen rate
     QTimer* watch_ = nullptr;   // another joystick plugged in
 };

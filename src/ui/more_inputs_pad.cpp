@@ -4,6 +4,7 @@
 
 #include "core/pad.h"
 #include "core/transpose.h"
+#include "dead_zone_box.h"
 #include "joycntrl.h"
 #include "more_inputs.h"
 #include "pad_curve_plot.h"
@@ -110,9 +111,21 @@ void MoreInputsWindow::addPadCells(QGridLayout* grid, int line, int column, Row&
     QWidget* cells[] = {r.pad, r.padOn, r.padOff, r.padCurve, r.padPlot};
     for (int c = 0; c < 5; ++c)
         grid->addWidget(cells[c], line, column + c);
+    showPadCells(r, axis.Pad.Enabled);
+}
+
+void MoreInputsWindow::showPadCells(Row& r, bool pad) {
     for (QWidget* w : {static_cast<QWidget*>(r.padOn), static_cast<QWidget*>(r.padOff),
                        static_cast<QWidget*>(r.padCurve), static_cast<QWidget*>(r.padPlot)})
-        w->setEnabled(axis.Pad.Enabled);
+        w->setEnabled(pad);
+    // A pad sends nothing below its strike point and lets go at its release point: the zone
+    // has nothing to do there. It stays as set, for the axis played as a slider again.
+    if (r.deadZone) {
+        r.deadZone->setEnabled(!pad);
+        r.deadZone->setToolTip(pad ? QStringLiteral("A pad has no dead zone: below its strike "
+                                                    "point it sends nothing")
+                                   : deadZoneHint());
+    }
 }
 
 void MoreInputsWindow::connectPad(size_t index) {
@@ -135,10 +148,9 @@ void MoreInputsWindow::connectPad(size_t index) {
         axis.A.ControllerID = kNoDefinition;
         axis.A.Def = {};
         Row& row = rows_[index];
-        for (QWidget* w : {static_cast<QWidget*>(row.padOn), static_cast<QWidget*>(row.padOff),
-                           static_cast<QWidget*>(row.padCurve), static_cast<QWidget*>(row.padPlot)})
-            w->setEnabled(on);
+        showPadCells(row, on);
         fillDefinition(row);
+        emit workshop_.padsChanged();
     });
     connect(r.padOn, &QSpinBox::valueChanged, this,
             [axisOf](int v) { axisOf().Pad.On = static_cast<uint8_t>(v); });

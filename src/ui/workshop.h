@@ -64,6 +64,8 @@ signals:
     void definitionsReloaded();
     // The axes' mapping (records().Mapping) was switched.
     void mappingChanged();
+    // A further axis became a velocity pad or stopped being one.
+    void padsChanged();
     // The transposition of buttons' and pads' notes moved (a transposing input, Stop, panic).
     void transpositionChanged(int semitones);
 

@@ -1,5 +1,6 @@
 // The further axes, buttons and hat directions of a gamepad.
 #include "core/extra_inputs.h"
+#include "core/transpose.h"
 #include "core_test_support.h"
 #include "recording_output.h"
 
@@ -167,6 +168,48 @@ TEST_F(ExtraInputsTest, DefinitionsCopiedByIndexAndAxesStoppedWithTheSwitch) {
     EXPECT_TRUE(axis(4).A.Stop);
     setExtraAxesRunning(Globals, false);
     EXPECT_TRUE(axis(2).A.Stop);
+}
+
+// The one pick of a further input (More inputs' lists, learning, Assign to…): the table of its
+// kind, a pad's being the buttons', and the transposing codes for buttons and hat directions only.
+TEST_F(ExtraInputsTest, APickTakesTheTableOfItsKindAndTheCodesOnlyForButtons) {
+    Globals.Sliders[0] = makeDef(0, 127, {0xB0, 74, 0}, 2);
+    Globals.SliderCount = 1;
+    Globals.Buttons[0] = makeDef(0, 127, {0xB0, 64, 0}, 2);
+    Globals.Buttons[1] = makeDef(128, 144, {0, 62, 90});
+    Globals.ButtonCount = 2;
+    axis(3).Pad.Enabled = true;
+    struct Row {
+        JoyInput input;
+        int index;
+        uint8_t id;      // ControllerID after the pick
+        uint8_t message; // the definition copied: its second byte, 0 for none
+    };
+    const Row rows[] = {
+        {axisInput(2), 0, 0, 74},                        // a slider
+        {axisInput(2), 1, kNoDefinition, 0},             // past the sliders
+        {axisInput(3), 1, 1, 62},                        // a pad: a button definition
+        {axisInput(3), 0, 0, 64},                        //
+        {axisInput(3), 2, kNoDefinition, 0},             // past the buttons
+        {axisInput(3), kOctaveUp, kNoDefinition, 0},     // a pad does not transpose
+        {axisInput(2), kSemitoneDown, kNoDefinition, 0}, // nor does an axis
+        {buttonInput(2), 1, 1, 62},                      //
+        {buttonInput(2), kOctaveUp, kOctaveUp, 0},       // transposes, sending nothing
+        {hatInput(0, HatDirection::Up), kSemitoneDown, kSemitoneDown, 0},
+        {hatInput(0, HatDirection::Up), -1, kNoDefinition, 0},
+        {buttonInput(3), kNoDefinition, kNoDefinition, 0}, // "(none)"
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << int(r.input.kind) << " " << r.input.number << " pick " << r.index);
+        TAssignment& a = input(r.input);
+        a.ControllerID = 7;
+        a.Def = makeDef(0, 1, {1, 1, 1});
+        ASSERT_TRUE(assignExtraDefinition(Globals, r.input, r.index));
+        EXPECT_EQ(a.ControllerID, r.id);
+        EXPECT_EQ(a.Def.Msg[1], r.message);
+    }
+    EXPECT_FALSE(assignExtraDefinition(Globals, buttonInput(40), 0)); // no record
 }
 
 } // namespace

@@ -231,4 +231,25 @@ TEST_F(PadTest, PadsTakeButtonDefinitions) {
     EXPECT_EQ(axis().A.Def.Msg[1], 1);
 }
 
+// A pad has its strike and release points: a dead zone set on its axis (in the profile, or
+// before it became a pad) neither moves them nor keeps a strike from going out.
+TEST_F(PadTest, ADeadZoneLeavesAPadsPointsAsTheyAre) {
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger" : "stick");
+        resetGlobals();
+        SetUp();
+        axis().Zone = {60, trigger};
+        const auto strike = static_cast<uint16_t>(padStrikeTravel(axis().Pad));
+        const std::vector<AxisPosition> samples = {{2, 0, 1000},
+                                                   {2, static_cast<uint16_t>(strike - 1), 2000},
+                                                   {2, strike, 3000},
+                                                   {2, padReleaseTravel(axis().Pad), 4000}};
+        const auto sent = play(samples);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].first, 2u) << "struck at the strike point, inside the zone";
+        EXPECT_EQ(sent[0].second[0], 0x92);
+        EXPECT_EQ(sent[1].first, 3u) << "let go at the release point";
+    }
+}
+
 } // namespace

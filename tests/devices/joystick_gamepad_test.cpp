@@ -124,6 +124,28 @@ TEST_F(GamepadTest, GameControllerInputsCarryTheMappingsNames) {
     EXPECT_FALSE(joystickInputs().present);
 }
 
+TEST_F(GamepadTest, TriggersAreTheAxesTheMappingBindsAsTriggers) {
+    const auto triggers = [] {
+        std::vector<int> out;
+        for (const JoystickInputInfo& i : joystickInputs().inputs)
+            if (i.trigger) out.push_back(i.input.number);
+        return out;
+    };
+    {
+        VirtualGamepad pad({6, 15, 0, true, 0, 0, "Virtual pad"});
+        EXPECT_EQ(triggers(), (std::vector<int>{4, 5}));
+    }
+    {
+        VirtualGamepad pad({6, 11, 2, true, 0x045e, 0x028e, "Xbox 360 Controller"});
+        EXPECT_EQ(triggers(), (std::vector<int>{2, 5}));
+    }
+    {
+        // Without a mapping nothing tells: every axis counts as centred.
+        VirtualGamepad pad({6, 15, 1, false, 0, 0, "Plain stick"});
+        EXPECT_TRUE(triggers().empty());
+    }
+}
+
 TEST_F(GamepadTest, EveryInputIsReportedAndTheFourKeepTheirMessages) {
     VirtualGamepad pad;
     GamepadRecorder r;

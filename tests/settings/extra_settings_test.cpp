@@ -277,6 +277,60 @@ TEST(ExtraSettingsPads, ReadWrittenBackAndAbsentAsBefore) {
     EXPECT_EQ(readBytes(path), none + "CenterPosition=4\n");
 }
 
+// Dead zones: read by the one loader within 0 to 99, written only where they changed, so a
+// profile without them keeps its bytes, and one with them keeps the text it had.
+TEST(DeadZoneSettings, LoadedWithinTheirRangeAndSavedOnlyWhenChanged) {
+    struct Row {
+        const char* text; // the value in the profile, nullptr for none
+        int loaded;
+    };
+    const Row rows[] = {{nullptr, 0}, {"0", 0},  {"12", 12}, {"99", 99},
+                        {"150", 99},  {"-5", 0}, {"x", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text ? row.text : "(absent)");
+        TempDir dir;
+        const std::string path = dir.file("korvane.ini");
+        std::string bytes = "[HorisontalAxis]\r\nxChannel=1\r\n";
+        if (row.text) bytes += std::string("xDeadZone=") + row.text + "\r\n";
+        bytes += "[VerticalAxis]\r\nyChannel=2\r\n[Axis3]\r\nChannel=1\r\n";
+        if (row.text) bytes += std::string("DeadZone=") + row.text + " ; drifts\r\n";
+        writeBytes(path, bytes);
+        Profile profile(path);
+        KorvaneGlobals g;
+        LoadPlayerSettings(profile, g);
+        EXPECT_EQ(g.ZoneX.Percent, row.loaded);
+        EXPECT_EQ(g.ZoneY.Percent, 0);
+        ASSERT_NE(g.Extra.axis(2), nullptr);
+        EXPECT_EQ(g.Extra.axis(2)->Zone.Percent, row.loaded);
+        EXPECT_TRUE(extraSettingsEntries(profile, g).empty());
+
+        g.ZoneY.Percent = 7;
+        g.Extra.axis(2)->Zone.Percent = 30;
+        ASSERT_TRUE(SaveExtraSettings(profile, g).ok);
+        std::string expected = bytes;
+        const std::string y = "yChannel=2\r\n";
+        expected.insert(expected.find(y) + y.size(), "yDeadZone=7\r\n");
+        if (row.text) {
+            const std::string was = std::string("DeadZone=") + row.text + " ; drifts";
+            expected.replace(expected.rfind(was), was.size(), "DeadZone=30 ; drifts");
+        } else {
+            expected += "DeadZone=30\r\n";
+        }
+        EXPECT_EQ(readBytes(path), expected);
+    }
+
+    // A further axis given only a dead zone gets its section; one without a dead zone does not
+    // write the key.
+    TempDir dir;
+    Profile profile(dir.file("korvane.ini"));
+    KorvaneGlobals g;
+    g.Extra.ensure(axisInput(4));
+    g.Extra.axis(4)->Zone.Percent = 15;
+    ASSERT_TRUE(SaveExtraSettings(profile, g).ok);
+    EXPECT_EQ(readBytes(profile.path()), "[Axis5]\nChannel=1\nReverse=0\nStop=0\nCenterPosition=5\n"
+                                         "SensitivityPosition=10\nControllerID=-1\nDeadZone=15\n");
+}
+
 // The profile a new user gets: fine mapping, and a standard gamepad's further inputs on useful
 // definitions (axes by the Linux order: left trigger, right stick X and Y, right trigger).
 // A close's one save writes what the three saves wrote one after another (the eighteen keys,

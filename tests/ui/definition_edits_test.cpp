@@ -4,6 +4,7 @@
 // list at once.
 #include "joycntrl_fixture.h"
 
+#include "core/transpose.h"
 #include "settings/extra_settings.h"
 #include "ui/definitions_window.h"
 #include "ui/more_inputs.h"
@@ -175,6 +176,37 @@ TEST_F(DefinitionEditsTest, TheQuestionNamesEveryInputThatUsesIt) {
     EXPECT_EQ(boxes_->boxes[0].text,
               QStringLiteral("“Sustain” (key 6) is in use by Button 1, Button 2, Hat 1 up. "
                              "Delete it?"));
+}
+
+// A pad's ControllerID counts the button definitions, and the transposing codes name none: the
+// question names the pad for its button definition only, and the deletion leaves the codes.
+TEST_F(DefinitionEditsTest, APadIsNamedForItsButtonDefinitionAndTheCodesForNone) {
+    writeProfile(
+        QString::fromLatin1(kProfile) +
+        QStringLiteral("[Axis5]\r\nPad=1\r\nControllerID=0\r\n"
+                       "[Button4]\r\nControllerID=-2\r\n[Hat1Left]\r\nControllerID=-5\r\n"));
+    TJoyCntrl& w = open();
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    boxes_->reply = QMessageBox::No;
+    selectKey(d, QStringLiteral("1")); // slider 0, as the pad's ControllerID
+    EXPECT_FALSE(d.deleteSelected());
+    selectKey(d, QStringLiteral("6")); // button 0
+    EXPECT_FALSE(d.deleteSelected());
+    ASSERT_EQ(boxes_->boxes.size(), 2u);
+    EXPECT_EQ(boxes_->boxes[0].text,
+              QStringLiteral("“Modulation” (key 1) is in use by Vertical Control. Delete it?"));
+    EXPECT_EQ(boxes_->boxes[1].text,
+              QStringLiteral("“Sustain” (key 6) is in use by Button 1, Button 2, Axis 5. "
+                             "Delete it?"));
+
+    boxes_->reply = QMessageBox::Yes;
+    EXPECT_TRUE(d.deleteSelected());
+    KorvaneGlobals& g = w.records();
+    EXPECT_TRUE(g.Extra.axis(4)->Pad.Enabled);
+    EXPECT_EQ(g.Extra.axis(4)->A.ControllerID, kNoDefinition);
+    EXPECT_EQ(g.Extra.assignment(buttonInput(3))->ControllerID, kOctaveUp);
+    EXPECT_EQ(g.Extra.assignment(hatInput(0, HatDirection::Left))->ControllerID, kSemitoneDown);
 }
 
 // Answers the next input dialog with `text`, as a user typing it and pressing OK.

@@ -9,7 +9,9 @@
 #include "devices/mmsystem.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
+#include "ui/assign_definition.h"
 #include "ui/definitions_window.h"
+#include "ui/learn_button.h"
 #include "ui/mapping_plot.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -474,6 +477,63 @@ TEST_F(E2eGamepadTest, MoreInputsOfAGamepadFitOnASmallScreen) {
         more.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/more-inputs.png"));
 }
 
+// An axis played as a pad takes a button definition: Assign to… of a button gives it to a pulled
+// pad and not to a stick, a slider goes to a stick and not to the pad, Learn finds the pad's row
+// with the button definitions in its list, and the pad plays what it was given.
+TEST_F(E2eGamepadTest, APadTakesAButtonDefinitionByTouchAndNotASlider) {
+    TJoyCntrl& w =
+        openOn(padDefinitions() + mainSettings() + QStringLiteral("[Axis5]\r\nPad=1\r\n"));
+    w.selectOutput(probeEntry_);
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    AssignByTouch& assign = *d.assignButton;
+    KorvaneGlobals& g = w.records();
+
+    d.key->setValue(3); // Sustain: button 0
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    ASSERT_TRUE(assign.learning());
+    EXPECT_EQ(d.verdict->text(),
+              QStringLiteral("Press the button (or pull the pad) that is to play key 3."));
+    axis(3, 30000); // a stick does not take a button
+    EXPECT_TRUE(assign.learning());
+    axis(4, 30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(g.Extra.axis(4)->A.ControllerID, 0);
+    EXPECT_EQ(g.Extra.axis(4)->A.Def.Msg[1], 64);
+    EXPECT_TRUE(d.verdict->text().startsWith(QStringLiteral("Key 3 assigned to ")))
+        << d.verdict->text().toStdString();
+
+    d.key->setValue(2); // Bend: slider 1
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    axis(4, -30000); // the pad does not take a slider
+    EXPECT_TRUE(assign.learning());
+    axis(3, -30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(g.Extra.axis(3)->A.ControllerID, 1);
+    EXPECT_EQ(g.Extra.axis(4)->A.ControllerID, 0) << "the pad kept its button";
+
+    MoreInputsWindow& more = openMoreInputs();
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    axis(4, 30000);
+    ASSERT_EQ(more.selectedInput(), std::optional<JoyInput>(axisInput(4)));
+    const QComboBox* list = more.row(axisInput(4))->definition;
+    EXPECT_EQ(list->currentText(), QStringLiteral("Sustain"));
+    EXPECT_EQ(list->count(), 1 + g.ButtonCount) << "(none) and the buttons, no transposing";
+    EXPECT_EQ(sent(), Messages{}) << "played while stopped";
+
+    // The pad strikes its button definition: controller 64, with the velocity of the pull.
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.Running());
+    axis(4, -32768); // at rest
+    EXPECT_EQ(sent(), Messages{});
+    axis(4, 32767);
+    const Messages struck = sent();
+    ASSERT_EQ(struck.size(), 1u);
+    EXPECT_EQ(struck[0][0], 0xB0);
+    EXPECT_EQ(struck[0][1], 64);
+    EXPECT_GT(struck[0][2], 0);
+}
+
 } // namespace
 
 // A pad plugged in while the switch waits at Start has a record for every further input as
@@ -503,4 +563,154 @@ TEST_F(E2eGamepadTest, APadPluggedInWhileRunningHasARecordForEveryInput) {
     EXPECT_EQ(extra.Buttons.size(), 18u);
     EXPECT_EQ(extra.Hats.size(), 8u);
     EXPECT_EQ(w.workshop()->moreInputsWindow(), nullptr);
+}
+
+// A dead zone through the real capture: a pitch bend on the horizontal axis sends exactly 8192
+// anywhere inside its zone in both mappings, and just outside it the values next to the centre;
+// a trigger's zone lies at its rest and sends its rest value there.
+TEST_F(E2eGamepadTest, ADeadZoneSendsTheExactCentreAndGoesOnWithoutAJump) {
+    pad_ = std::make_unique<VirtualGamepad>(GamepadShape{6, 15, 1, true, 0, 0, "Virtual pad"});
+    ASSERT_TRUE(pad_->attached());
+    TJoyCntrl& w =
+        openOn(padDefinitions() + QStringLiteral("[Settings]\r\nResolution=10\r\nPeriod=10\r\n"
+                                                 "[HorisontalAxis]\r\nxControllerID=1\r\n"
+                                                 "xDeadZone=10\r\n"
+                                                 "[VerticalAxis]\r\nyStop=1\r\n"
+                                                 "[Axis5]\r\nControllerID=0\r\nDeadZone=10\r\n"));
+    startPlaying();
+    ASSERT_TRUE(w.records().Extra.axis(4)->Zone.Trigger) << "the left trigger is not told";
+
+    // 10 % of the way from the middle to an end: SDL values -3276 to 3275 (positions 29492 to
+    // 36043) send the centre.
+    for (const AxisMapping mapping : {AxisMapping::Classic, AxisMapping::Fine}) {
+        const bool fine = mapping == AxisMapping::Fine;
+        SCOPED_TRACE(fine ? "fine" : "classic");
+        w.records().Mapping = mapping;
+        axis(0, 32767); // the end: 16380 classic, 16383 fine
+        EXPECT_EQ(sent(), (Messages{{0xE0, uint8_t(fine ? 0x7F : 0x7C), 0x7F}}));
+        axis(0, 2000);
+        axis(0, -3000);
+        axis(0, 3275);
+        EXPECT_EQ(sent(), (Messages{{0xE0, 0x00, 0x40}})); // 8192, once
+        axis(0, -3277);                                    // just below the zone
+        EXPECT_EQ(sent(), (Messages{{0xE0, uint8_t(fine ? 0x7F : 0x7E), 0x3F}})); // 8191 / 8190
+        axis(0, 3276); // just above it: the centre again, never back below it
+        EXPECT_EQ(sent(), (Messages{{0xE0, 0x00, 0x40}}));
+    }
+
+    // The trigger rests at SDL's -32768; its zone is the first tenth of its pull.
+    axis(4, -32768);
+    axis(4, -28000);
+    axis(4, -26215); // position 6553: the edge, still the rest value
+    EXPECT_EQ(sent(), Messages{});
+    axis(4, 32767);
+    axis(4, -30000);
+    EXPECT_EQ(sent(), (Messages{{0xB0, 0x01, 0x7F}, {0xB0, 0x01, 0x00}}));
+}
+
+// Learn with the switch at Stop and an output open: the joystick is heard without playing, the
+// one further input touched is learned and nothing else (a drifting axis, the main window's
+// inputs, a later press), its row selected with its definition list ready; Escape leaves
+// learning and releases the joystick again. While running, learning works the same.
+TEST_F(E2eGamepadTest, LearnPicksTheTouchedInputAndNothingElse) {
+    TJoyCntrl& w = openOn(padDefinitions() + mainSettings() + everyInputSections());
+    w.selectOutput(probeEntry_);
+    ASSERT_NE(w.hMidiOut(), 0u);
+    ASSERT_FALSE(w.Running());
+    sent();
+    MoreInputsWindow& more = openMoreInputs();
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    ASSERT_TRUE(more.learn->learning());
+    ASSERT_TRUE(joystickServiceState().captured) << "the joystick is not listened to";
+
+    axis(3, 3000); // a drift, within a quarter of the way
+    axis(3, -2500);
+    axis(0, 32767); // the main window's inputs are set there
+    button(1, true);
+    button(1, false);
+    EXPECT_TRUE(more.learn->learning());
+    EXPECT_EQ(more.selectedInput(), std::nullopt);
+
+    axis(4, 20000);
+    EXPECT_FALSE(more.learn->learning());
+    EXPECT_FALSE(w.player().learning());
+    EXPECT_EQ(more.selectedInput(), std::optional<JoyInput>(axisInput(4)));
+    EXPECT_EQ(more.focusWidget(), more.row(axisInput(4))->definition);
+    EXPECT_FALSE(joystickServiceState().captured) << "still listening after learning";
+    EXPECT_EQ(sent(), Messages{}) << "played while stopped";
+    EXPECT_EQ(w.records().LastX, 0);
+
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    ASSERT_TRUE(joystickServiceState().captured);
+    QTest::keyClick(&more, Qt::Key_Escape);
+    EXPECT_FALSE(more.learn->learning());
+    EXPECT_FALSE(w.player().learning());
+    EXPECT_FALSE(joystickServiceState().captured);
+
+    // Running: the touched input plays as always and is learned.
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.Running());
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    button(6, true);
+    EXPECT_EQ(more.selectedInput(), std::optional<JoyInput>(buttonInput(6)));
+    EXPECT_FALSE(more.learn->learning());
+    button(6, false);
+    EXPECT_EQ(sent(), (Messages{{0x96, 46, 100}, {0x86, 46, 100}}));
+    // Back to Stop while learning: still heard, nothing played.
+    QTest::mouseClick(more.learn, Qt::LeftButton);
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_FALSE(w.Running());
+    ASSERT_TRUE(more.learn->learning());
+    button(7, true);
+    EXPECT_EQ(more.selectedInput(), std::optional<JoyInput>(buttonInput(7)));
+    EXPECT_FALSE(joystickServiceState().captured) << "learning ended, the joystick is let go";
+    EXPECT_EQ(sent(), Messages{});
+    ASSERT_TRUE(pad_->setButton(7, false));
+}
+
+// "Assign to…" in the definitions window: the definition under the editor's key goes to the next
+// input touched that takes its kind, the main window's four included; a key without a saved
+// definition does not start learning.
+TEST_F(E2eGamepadTest, AssignToGivesTheEditedDefinitionToTheNextInputTouched) {
+    TJoyCntrl& w = openOn(padDefinitions() + mainSettings());
+    w.selectOutput(probeEntry_);
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    AssignByTouch& assign = *d.assignButton;
+
+    d.key->setValue(2); // Bend: slider 1
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    ASSERT_TRUE(assign.learning());
+    button(5, true); // a button does not take a slider
+    button(5, false);
+    EXPECT_TRUE(assign.learning());
+    axis(3, 30000);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(w.records().Extra.axis(3)->A.ControllerID, 1);
+    EXPECT_EQ(w.records().Extra.axis(3)->A.Def.HighPos, 2);
+    EXPECT_EQ(d.verdict->text(), QStringLiteral("Key 2 assigned to Axis 4."));
+
+    d.key->setValue(3); // Sustain: button 0, to the main window's button 2
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    axis(2, -30000); // an axis does not take a button
+    button(1, true);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_EQ(w.b2Controllers->currentIndex(), 0);
+    EXPECT_EQ(std::memcmp(&w.records().Btn2.Def, &w.records().Buttons[0], sizeof(TControllerDef)),
+              0);
+    ASSERT_TRUE(pad_->setButton(1, false));
+
+    d.key->setValue(100);
+    QTest::mouseClick(&assign, Qt::LeftButton);
+    EXPECT_FALSE(assign.learning());
+    EXPECT_FALSE(w.player().learning());
+    EXPECT_EQ(d.verdict->text(),
+              QStringLiteral("Key 100 holds no saved definition: save it first."));
+    EXPECT_EQ(sent(), Messages{}) << "played while stopped";
+
+    // The assigned axis plays its new definition.
+    QTest::mouseClick(w.Start, Qt::LeftButton);
+    ASSERT_TRUE(w.Running());
+    axis(3, 32767);
+    EXPECT_EQ(sent(), (Messages{{0xE0, 0x7C, 0x7F}}));
 }

@@ -64,6 +64,10 @@ const Row kRows[] = {
      "[Axis3]\r\nPad=1\r\nControllerID=1\r\n[Button3]\r\nControllerID=1\r\n"
      "[Button14]\r\nControllerID=-2\r\n[Hat1Down]\r\nControllerID=1\r\n",
      "notes transposed +12 semitones"},
+    {"dead zones on a pitch bend, a slider (beyond 99 %) and a further axis",
+     "[HorisontalAxis]\r\nxControllerID=1\r\nxDeadZone=10\r\n"
+     "[VerticalAxis]\r\nyControllerID=0\r\nyDeadZone=500\r\n"
+     "[Axis5]\r\nControllerID=0\r\nChannel=3\r\nDeadZone=20\r\n"},
 };
 
 // The script both faces play, as harness commands (values in SDL's units).
@@ -72,6 +76,8 @@ const char* const kScript[] = {
     "axis 3 -32768", "axis 4 16000",  "button 0 1",    "axis 0 30000",  "button 0 0",
     "button 1 1",    "button 1 0",    "button 2 1",    "button 2 0",    "button 13 1",
     "button 13 0",   "hat 0 4",       "hat 0 0",       "axis 2 -32768", "axis 4 -16000",
+    "axis 0 2000",   "axis 0 -3277",  "axis 0 3276",   "axis 1 30000",  "axis 4 5000",
+    "axis 4 -6600",
 };
 
 // The reset ends with All Notes Off on channel 16: all before it has arrived.

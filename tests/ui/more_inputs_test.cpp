@@ -10,9 +10,11 @@
 #include "ui/workshop.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -114,6 +116,33 @@ TEST_F(MoreInputsTest, TheAxisSettingsHaveTheMainWindowsNames) {
     for (const QString& name : {w.XCenter->toolTip(), w.XSens->toolTip()})
         EXPECT_TRUE(heads.contains(name)) << name.toStdString();
     EXPECT_FALSE(heads.contains(QStringLiteral("Centre")));
+}
+
+// A pad has no dead zone (its strike point keeps a resting trigger quiet): its row's box is off
+// while it is a pad and keeps the zone set for the axis played as a slider again.
+TEST_F(MoreInputsTest, APadRowHasNoDeadZoneAndKeepsItForTheSlider) {
+    writeProfile(definitions() + QStringLiteral("\r\n[Axis3]\r\nDeadZone=15\r\n"
+                                                "[Axis4]\r\nPad=1\r\nDeadZone=30\r\n"));
+    TJoyCntrl& w = open();
+    w.workshop()->moreInputsAction->trigger();
+    MoreInputsWindow* more = w.workshop()->moreInputsWindow();
+    ASSERT_NE(more, nullptr);
+    MoreInputsWindow::Row* slider = more->row(axisInput(2));
+    MoreInputsWindow::Row* pad = more->row(axisInput(3));
+    ASSERT_TRUE(slider && pad);
+    EXPECT_TRUE(slider->deadZone->isEnabled());
+    EXPECT_EQ(slider->deadZone->value(), 15);
+    EXPECT_FALSE(pad->deadZone->isEnabled());
+    EXPECT_EQ(pad->deadZone->value(), 30);
+    EXPECT_NE(pad->deadZone->toolTip(), slider->deadZone->toolTip());
+
+    pad->pad->click(); // a slider again
+    EXPECT_TRUE(pad->deadZone->isEnabled());
+    EXPECT_EQ(pad->deadZone->toolTip(), slider->deadZone->toolTip());
+    EXPECT_EQ(w.records().Extra.axis(3)->Zone.Percent, 30);
+    slider->pad->click(); // and the other way
+    EXPECT_FALSE(slider->deadZone->isEnabled());
+    EXPECT_EQ(w.records().Extra.axis(2)->Zone.Percent, 15);
 }
 
 } // namespace

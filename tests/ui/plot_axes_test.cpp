@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -88,6 +90,60 @@ TEST_F(PlotAxesTest, AFurtherAxisIsDrawnWithItsOwnSettings) {
     ASSERT_EQ(d.plot->axis(), 3);
     for (const PlotSample& s : d.plot->samples())
         ASSERT_EQ(s.value, 0) << s.position;
+}
+
+// A further axis's dead zone goes through the core's arithmetic as its other settings do; an axis
+// played as a pad has no slider mapping, so the plot draws its velocity curves instead, until it
+// is a slider again.
+TEST_F(PlotAxesTest, AFurtherAxisKeepsItsDeadZoneAndAPadShowsItsVelocityCurve) {
+    writeProfile(definitions() + QStringLiteral("[Axis3]\r\nControllerID=1\r\nDeadZone=20\r\n"
+                                                "[Axis4]\r\nPad=1\r\nControllerID=0\r\n"
+                                                "PadCurve=hard\r\n"));
+    TJoyCntrl& w = open();
+    w.workshop()->showDefinitions();
+    DefinitionsWindow& d = *w.workshop()->definitionsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.line->clear();
+    KorvaneGlobals& g = w.records();
+
+    d.plotAxis->setCurrentIndex(d.plotAxis->findText(QStringLiteral("Axis 3")));
+    ASSERT_EQ(d.plot->axis(), 2);
+    EXPECT_FALSE(d.plot->padCurve());
+    ASSERT_EQ(g.Extra.axis(2)->Zone.Percent, 20);
+    TAssignment a = g.Extra.axis(2)->A;
+    a.Def = g.Sliders[1]; // PitchBend
+    for (const AxisMapping m : {AxisMapping::Classic, AxisMapping::Fine}) {
+        for (const PlotSample& s : d.plot->samples(m))
+            ASSERT_EQ(s.value, axisValue(a, s.position, kExtraAxisKind, m, g.Extra.axis(2)->Zone))
+                << s.position;
+        EXPECT_EQ(d.plot->samples(m)[128].value, 8192) << "the centre, in the zone";
+        EXPECT_EQ(d.plot->samples(m)[112].value, 8192) << "still in the zone";
+    }
+
+    d.plotAxis->setCurrentIndex(d.plotAxis->findText(QStringLiteral("Axis 4")));
+    ASSERT_EQ(d.plot->axis(), 3);
+    EXPECT_EQ(d.plot->padCurve(), PadCurve::Hard);
+    EXPECT_TRUE(d.plotSubject->text().startsWith(QStringLiteral("as a pad")))
+        << d.plotSubject->text().toStdString();
+    // The curve in use is drawn at full strength in its own colour (drawPadCurves).
+    const auto drawsHard = [&] {
+        const QImage shot = d.plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == qRgb(200, 60, 0)) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawsHard());
+
+    // Played as a slider again from More inputs: its mapping again, said so above the plot.
+    w.workshop()->showMoreInputs();
+    MoreInputsWindow::Row* row = w.workshop()->moreInputsWindow()->row(axisInput(3));
+    ASSERT_NE(row, nullptr);
+    row->pad->click();
+    EXPECT_FALSE(d.plot->padCurve());
+    EXPECT_FALSE(drawsHard());
+    EXPECT_TRUE(d.plotSubject->text().startsWith(QStringLiteral("for its selected definition")))
+        << d.plotSubject->text().toStdString();
 }
 
 } // namespace

@@ -105,3 +105,9 @@ JoystickInputs joystickInputs() {
     joystick::call([&](JoystickEngine& engine) { inputs = engine.inputs(); }, false);
     return inputs;
 }
+
+std::vector<uint16_t> joystickAxisPositions() {
+    std::vector<uint16_t> positions;
+    joystick::call([&](JoystickEngine& engine) { positions = engine.axisPositions(); }, false);
+    return positions;
+}

@@ -47,6 +47,8 @@ public:
     JoystickServiceState state() const;
     // The open joystick (or, while nothing is open, the first one) and its inputs' names.
     JoystickInputs inputs();
+    // The open joystick's (or, while nothing is open, the preferred one's) axes where they stand.
+    std::vector<uint16_t> axisPositions();
 
 private:
     void openFirst(); // the preferred joystick when it is there, else the first

@@ -133,3 +133,17 @@ void JoystickEngine::postInput(uint32_t msg, JoyInput input) {
     QCoreApplication::postEvent(receiver_, message);
     ++posted_;
 }
+
+std::vector<uint16_t> JoystickEngine::axisPositions() {
+    std::vector<uint16_t> positions;
+    sdl().JoystickUpdate();
+    SDL_Joystick* joystick = joystick_;
+    const bool borrowed = !joystick && sdl().NumJoysticks() > 0;
+    if (borrowed) joystick = sdl().JoystickOpen(preferredIndex());
+    if (!joystick) return positions;
+    const int axes = std::max(0, sdl().JoystickNumAxes(joystick));
+    for (int a = 0; a < axes; ++a)
+        positions.push_back(toPosition(sdl().JoystickGetAxis(joystick, a)));
+    if (borrowed) sdl().JoystickClose(joystick);
+    return positions;
+}

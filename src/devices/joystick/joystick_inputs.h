@@ -11,6 +11,9 @@ struct JoystickInputInfo {
     JoyInput input;
     std::string name; // "Right stick X", "A", "D-pad up" from SDL's game controller mapping;
                       // otherwise "Axis 3", "Button 5", "Hat 1 up" (counted from 1)
+    // An axis SDL's game controller mapping binds as a trigger: it rests at one end, position 0
+    // (SDL's mappings read a trigger from the axis's lowest value up), not at the centre.
+    bool trigger = false;
 };
 
 struct JoystickInputs {

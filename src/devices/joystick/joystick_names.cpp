@@ -92,16 +92,21 @@ int hatDirectionOfMask(int mask) {
 
 // Puts the mapping's names over the generic ones of `info`.
 void nameFromController(SDL_GameController* controller, JoystickInputs& info) {
-    auto rename = [&](JoyInput input, const char* name) {
+    auto rename = [&](JoyInput input, const char* name, bool trigger = false) {
         for (JoystickInputInfo& i : info.inputs)
-            if (i.input == input) i.name = name;
+            if (i.input == input) {
+                i.name = name;
+                i.trigger = trigger;
+            }
     };
     for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
         const auto axis = static_cast<SDL_GameControllerAxis>(a);
         const SDL_GameControllerButtonBind bind =
             sdl().GameControllerGetBindForAxis(controller, axis);
+        const bool trigger =
+            axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
         if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS && axisName(axis))
-            rename(axisInput(bind.value.axis), axisName(axis));
+            rename(axisInput(bind.value.axis), axisName(axis), trigger);
     }
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
         const auto button = static_cast<SDL_GameControllerButton>(b);

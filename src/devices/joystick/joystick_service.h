@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Ends the joystick service: releases capture, shuts SDL down and joins its thread. Call it once
 // at program end, after the capturing window has released capture and before QCoreApplication is
@@ -30,6 +31,10 @@ void joySetPreferred(const std::string& nameOrGuid);
 
 // Starts the service if needed (it must answer); taken on the joystick thread.
 JoystickServiceState joystickServiceState();
+
+// Where every axis of the joystick in use (the captured one, else the one capture would take)
+// stands now, 0 to 65535 by axis number; empty when there is none. Taken on the joystick thread.
+std::vector<uint16_t> joystickAxisPositions();
 
 // The joystick in use (the captured one, else the first one) with every input and its name;
 // `present` false when there is none or the service is not available. Taken on the joystick

@@ -28,6 +28,9 @@ void JoystickWatch::markCaptured() {
 }
 
 bool JoystickWatch::capture(uint32_t periodMs, uint32_t threshold) {
+    // What was heard while listening is not played.
+    if (listening_) QCoreApplication::removePostedEvents(receiver_, JoyMessage::eventType());
+    listening_ = false;
     period_ = periodMs;
     threshold_ = threshold;
     const MMRESULT e = joySetCapture(receiver_, 0, period_, true);
@@ -45,6 +48,7 @@ bool JoystickWatch::capture(uint32_t periodMs, uint32_t threshold) {
 }
 
 void JoystickWatch::stop() {
+    listening_ = false;
     waiting_ = false;
     captured_ = false;
     present_ = false;
@@ -52,6 +56,20 @@ void JoystickWatch::stop() {
     timer_->stop();
     joyReleaseCapture(0);
     // Nothing is posted after the release returns; what was posted before is not handled.
+    QCoreApplication::removePostedEvents(receiver_, JoyMessage::eventType());
+}
+
+bool JoystickWatch::listen(uint32_t periodMs, uint32_t threshold) {
+    if (captured_ || waiting_ || listening_) return listening_;
+    listening_ = joySetCapture(receiver_, 0, periodMs, true) == MMSYSERR_NOERROR;
+    if (listening_) joySetThreshold(0, threshold);
+    return listening_;
+}
+
+void JoystickWatch::stopListening() {
+    if (!listening_) return;
+    listening_ = false;
+    joyReleaseCapture(0);
     QCoreApplication::removePostedEvents(receiver_, JoyMessage::eventType());
 }
 

@@ -46,6 +46,12 @@ public:
     // Releases capture (if any), ends any waiting and drops the joystick messages already
     // queued for the receiver, so nothing is handled after it.
     void stop();
+    // Captures only to hear the joystick, while no capture is made or awaited: no waiting and
+    // nothing told (the receiver plays nothing from it, see Player). A capture takes it over,
+    // dropping what it had queued; stop() and stopListening() end it. True when it listens.
+    bool listen(uint32_t periodMs, uint32_t threshold);
+    void stopListening();
+    bool listening() const { return listening_; }
     // Ends waiting without touching a capture.
     void stopWaiting();
 
@@ -70,6 +76,7 @@ private:
     uint32_t threshold_ = 0;
     bool waiting_ = false;
     bool captured_ = false;
+    bool listening_ = false;
     bool present_ = false;
     std::string name_;
 };
