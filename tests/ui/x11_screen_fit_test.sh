@@ -2,10 +2,10 @@
 # The real program on small screens and at high scale factors, on a private Xvfb server with a
 # window manager when one is installed: the main window, More inputs, the definitions window, the
 # MIDI monitor, the help and the About box each lie wholly inside the screen's work area, frame
-# included. Where the main window fits at 242, 288 (logical pixels) it is exactly there; where
-# it does not, it has moved just so far that its frame meets the work area's edge (at a scale,
-# less than two logical pixels from it: Qt rounds the frame to whole logical pixels, and the
-# program keeps one more to stay inside).
+# included. Where the main window fits at 242, 288 (logical pixels) it is exactly there; on an
+# axis where it does not, it has moved just so far that its frame meets the work area's edge (at
+# a scale, less than two logical pixels from it: Qt rounds the frame to whole logical pixels,
+# and the program keeps one more to stay inside).
 #
 #   x11_screen_fit_test.sh KORVANE PROBE [SHOT_DIR]
 # With SHOT_DIR, a picture of the whole screen with each window open is left there (PPM).
@@ -66,20 +66,62 @@ work_area() {
     echo "$area"
 }
 
+# Whether the frame fx fy fw fh lies inside the work area ax ay aw ah; on an axis where it is
+# larger than the area (a window that cannot be made small enough), whether it starts at the
+# area's edge, so that its title bar can be reached.
+lies_inside() {
+    if ((fw <= aw)); then ((fx >= ax && fx + fw <= ax + aw)) || return 1
+    else close_to_edge $((fx - ax)) || return 1; fi
+    if ((fh <= ah)); then ((fy >= ay && fy + fh <= ay + ah)) || return 1
+    else close_to_edge $((fy - ay)) || return 1; fi
+}
+
 # Sets fx fy fw fh (the frame) and cx cy (the window) of window $1, and fails unless the frame
 # lies inside the work area; $2 names it.
 check_inside() {
-    local id=$1 what=$2 ax ay aw ah
+    local id=$1 what=$2
     read -r fx fy fw fh cx cy _ _ <<<"$("$probe" frame "$id")" || fail "$what: no geometry"
     read -r ax ay aw ah <<<"$(work_area)"
     echo "  $what: frame ${fw}x${fh} at $fx,$fy, window at $cx,$cy; work area ${aw}x${ah} at $ax,$ay"
-    ((fx >= ax && fy >= ay && fx + fw <= ax + aw && fy + fh <= ay + ah)) ||
-        fail "$what lies partly outside the work area ($case_name)"
+    lies_inside || fail "$what lies partly outside the work area ($case_name)"
 }
 
 # Whether a gap of $1 native pixels is none at scale 1, or under two logical pixels at $scale.
 close_to_edge() {
     awk -v gap="$1" -v s="$scale" 'BEGIN { exit !(gap >= 0 && (s == 1 ? gap == 0 : gap < 2 * s)) }'
+}
+
+# Whether the main window is where it belongs: on each axis at 242 or 288 where its frame fits
+# there, otherwise with its frame at the work area's far edge, or at the near one when it is
+# larger than the area. Sets fits_x, fits_y and, when it
+# is not, placement saying where it is.
+main_is_placed() {
+    local left top right bottom
+    read -r fx fy fw fh cx cy _ <<<"$("$probe" frame "$window")"
+    read -r ax ay aw ah <<<"$(work_area)"
+    # The frame's margins, from where the window lies in it.
+    left=$((cx - fx)) top=$((cy - fy)) right=$((fx + fw - cx)) bottom=$((fy + fh - cy))
+    fits_x=no fits_y=no
+    ((want_x - left >= ax && want_x + right <= ax + aw)) && fits_x=yes
+    ((want_y - top >= ay && want_y + bottom <= ay + ah)) && fits_y=yes
+    placement=
+    if [ $fits_x = yes ]; then
+        ((cx == want_x)) || placement="its frame fits at x $want_x, but it is at $cx"
+    elif ((fw > aw)); then
+        close_to_edge $((fx - ax)) || placement="wider than the work area, its frame is at x $fx"
+    else
+        close_to_edge $((ax + aw - fx - fw)) ||
+            placement="its frame ends at x $((fx + fw)), not at the work area's right $((ax + aw))"
+    fi
+    if [ $fits_y = yes ]; then
+        ((cy == want_y)) || placement="its frame fits at y $want_y, but it is at $cy"
+    elif ((fh > ah)); then
+        close_to_edge $((fy - ay)) || placement="taller than the work area, its frame is at y $fy"
+    else
+        close_to_edge $((ay + ah - fy - fh)) ||
+            placement="its frame ends at y $((fy + fh)), not at the work area's bottom $((ay + ah))"
+    fi
+    [ -z "$placement" ]
 }
 
 shot() {
@@ -103,7 +145,7 @@ aux_window() {
     for ((i = 0; i < 50; i++)); do
         read -r fx fy fw fh _ <<<"$("$probe" frame "$id")"
         read -r ax ay aw ah <<<"$(work_area)"
-        ((fx >= ax && fy >= ay && fx + fw <= ax + aw && fy + fh <= ay + ah)) && break
+        lies_inside && break
         sleep 0.1
     done
     check_inside "$id" "$title"
@@ -112,11 +154,13 @@ aux_window() {
 }
 
 # screen size, scale factor, bottom panel (native pixels, or "none": no window manager), and
-# where the main window must be: "stays" at 242, 288, or "moved" up until its frame meets the
-# work area's bottom edge.
+# whether the main window "stays" at 242, 288 or is "moved" (up, or left, until its frame meets
+# the work area's edge).
 cases=(
     "1024x768 1 0 stays"
     "1024x600 1 0 moved"
+    "800x600 1.5 0 moved"
+    "800x600 2 0 moved"
     "1366x768 1.25 0 moved"
     "1440x900 1.5 0 moved"
     "1600x1200 1.5 0 stays"
@@ -147,23 +191,15 @@ for c in "${cases[@]}"; do
     # Native pixels: where 242, 288 lies at this scale.
     read -r want_x want_y <<<"$(awk -v s="$scale" 'BEGIN { printf "%d %d\n", 242 * s + 0.5, 288 * s + 0.5 }')"
     for ((i = 0; i < 50; i++)); do
-        read -r fx fy fw fh cx cy _ <<<"$("$probe" frame "$window")"
-        read -r ax ay aw ah <<<"$(work_area)"
-        # Settled when it is where it should be; a failure below says where it is.
-        if [ "$expect" = stays ]; then
-            ((cx == want_x && cy == want_y)) && break
-        else
-            ((cx == want_x)) && close_to_edge $((ay + ah - fy - fh)) && break
-        fi
+        main_is_placed && break
         sleep 0.1
     done
     check_inside "$window" "main window"
-    ((cx == want_x)) || fail "the main window left its x $want_x for $cx ($case_name)"
+    main_is_placed || fail "$placement ($case_name)"
     if [ "$expect" = stays ]; then
-        ((cy == want_y)) || fail "the main window fits at $want_x,$want_y but is at $cx,$cy ($case_name)"
+        [ "$fits_x$fits_y" = yesyes ] || fail "the main window was expected to fit at 242, 288 ($case_name)"
     else
-        close_to_edge $((ay + ah - fy - fh)) ||
-            fail "the main window's frame ends at $((fy + fh)), not at the work area's bottom $((ay + ah)) ($case_name)"
+        [ "$fits_x$fits_y" != yesyes ] || fail "the main window was expected not to fit at 242, 288 ($case_name)"
     fi
     shot "$case_name-main"
 
