@@ -119,7 +119,8 @@ TEST(FitOnScreen, WindowShownInsideItsScreen) {
     fitOnScreen(&low);
     low.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&low));
-    QTRY_VERIFY(area.contains(low.frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(low.frameGeometry()); }, 5000))
+        << "at " << low.frameGeometry().top() << " to " << low.frameGeometry().bottom();
     EXPECT_EQ(low.geometry().left(), area.left() + 20);
     EXPECT_EQ(low.frameGeometry().bottom(), area.bottom());
 
