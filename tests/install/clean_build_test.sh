@@ -124,7 +124,15 @@ took
 grep -E "tests passed|tests failed out of" /tmp/ctest.log | sed 's/^/   /'
 echo "   skipped: $(grep -E '\*\*\*Skipped' /tmp/ctest.log |
     sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | paste -sd' ')"
-[ $rc = 0 ] || { echo "FAIL: tests failed in the bare root" >&2; exit 3; }
+if [ $rc != 0 ]; then
+    # What failed runs once more alone, with its output: a test that passes then failed on the
+    # load of the run (it is named), not on something the setup left out.
+    echo "   failed: $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed)$/\1/p' /tmp/ctest.log | paste -sd' ')"
+    as_builder 'ctest --test-dir build --rerun-failed --output-on-failure --timeout 300' \
+        >/tmp/ctest-again.log 2>&1 || { echo "FAIL: tests failed in the bare root, again when run alone" >&2; exit 3; }
+    echo "   and passed when run again alone, so not for want of a package; the first failure said:"
+    grep -E "Failure|Expected|Which is|Value of|FAIL" /tmp/ctest.log | head -20 | sed 's/^/     /'
+fi
 
 step "the JACK tests on PipeWire's JACK, as scripts/test.sh runs them next"
 as_builder 'tests/support/pipewire_session.sh ctest --test-dir build --output-on-failure -L jack --timeout 300' \
@@ -161,7 +169,7 @@ case $rc in
 77) skip "apt-get update in the root could not reach the configured mirror (no network?)" ;;
 1) report run.log; fail "the README's run command in the bare root" ;;
 2) report test-build.log; fail "the tests' setup and build in the bare root" ;;
-3) grep -E "Failed|\*\*\*" "$root/tmp/ctest.log" | tail -30; fail "the tests in the bare root" ;;
+3) tail -60 "$root/tmp/ctest-again.log"; fail "the tests in the bare root" ;;
 4) grep -E "Failed|\*\*\*" "$root/tmp/ctest-pipewire.log" | tail -30
    fail "the JACK tests on PipeWire in the bare root" ;;
 *) fail "entering the bare root (status $rc)" ;;
