@@ -19,12 +19,12 @@ for tool in Xvfb xdotool xprop xwininfo xdpyinfo; do
 done
 
 work=$(mktemp -d)
-xvfb_pid= wm_pid= app_pid=
+xvfb_pid='' wm_pid='' app_pid=''
 stop() {
     for p in $app_pid $wm_pid $xvfb_pid; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
-    app_pid= wm_pid= xvfb_pid=
+    app_pid='' wm_pid='' xvfb_pid=''
 }
 trap 'stop; rm -rf "$work"' EXIT
 
