@@ -16,6 +16,9 @@ echo "== the JACK tests again, on PipeWire's JACK (private D-Bus session and run
 "$root/tests/support/pipewire_session.sh" \
     ctest --test-dir "$root/build" --output-on-failure -L jack --timeout 300
 
+echo "== the README's commands on a bare Debian root with only git and sudo (needs root)"
+KORVANE_CLEAN_BUILD=1 ctest --test-dir "$root/build" --verbose -L clean_build --timeout 3600
+
 echo "== build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_UI=ON -DKORVANE_BENCH=OFF -DBUILD_TESTING=ON

@@ -11,6 +11,7 @@
 #include "settings/profile_check.h"
 #include "ui/joycntrl.h"
 #include "ui/widgets/aboutbox.h"
+#include "ui/widgets/fit_on_screen.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     {
         // Shown while it is created: its first showing initialises the program.
         TJoyCntrl JoyCntrl(QFile::encodeName(commandLine.profile).toStdString());
+        fitOnScreen(&JoyCntrl);
         JoyCntrl.show();
 
         // A top-level box with no parent: TAboutBox keeps the window only to centre on its screen

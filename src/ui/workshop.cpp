@@ -6,6 +6,7 @@
 #include "midi_monitor.h"
 #include "more_inputs.h"
 #include "settings/profile.h"
+#include "ui/widgets/fit_on_screen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,21 +56,30 @@ Workshop::~Workshop() {
 }
 
 void Workshop::showDefinitions() {
-    if (!definitions_) definitions_ = new DefinitionsWindow(*this);
+    if (!definitions_) {
+        definitions_ = new DefinitionsWindow(*this);
+        fitOnScreen(definitions_);
+    }
     definitions_->show();
     definitions_->raise();
     definitions_->activateWindow();
 }
 
 void Workshop::showMonitor() {
-    if (!monitor_) monitor_ = new MidiMonitorWindow(*this);
+    if (!monitor_) {
+        monitor_ = new MidiMonitorWindow(*this);
+        fitOnScreen(monitor_);
+    }
     monitor_->show();
     monitor_->raise();
     monitor_->activateWindow();
 }
 
 void Workshop::showMoreInputs() {
-    if (!moreInputs_) moreInputs_ = new MoreInputsWindow(*this);
+    if (!moreInputs_) {
+        moreInputs_ = new MoreInputsWindow(*this);
+        fitOnScreen(moreInputs_);
+    }
     moreInputs_->show();
     moreInputs_->raise();
     moreInputs_->activateWindow();

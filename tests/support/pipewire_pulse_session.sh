@@ -17,6 +17,11 @@ cleanup() {
     rm -rf "$runtime"
 }
 trap cleanup EXIT
+# No Bluetooth monitor: it needs systemd-logind, which a container or a chroot lacks, and
+# WirePlumber ends where that is missing.
+mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+echo "bluez_monitor.enabled = false" \
+    >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-korvane-tests.lua"
 pipewire >"$runtime/pipewire.log" 2>&1 & pids+=($!)
 wireplumber >"$runtime/wireplumber.log" 2>&1 & pids+=($!)
 pipewire-pulse >"$runtime/pipewire-pulse.log" 2>&1 & pids+=($!)

@@ -30,7 +30,12 @@ if [ ! -S "$XDG_RUNTIME_DIR/pipewire-0" ]; then
     cat "$log.pipewire" >&2
     exit 1
 fi
-wireplumber >"$log.wireplumber" 2>&1 &
+# No Bluetooth monitor: it needs systemd-logind, which a container or a chroot lacks, and
+# WirePlumber ends where that is missing. Its own configuration folder, not the user's.
+mkdir -p "$XDG_RUNTIME_DIR/config/wireplumber/bluetooth.lua.d"
+echo "bluez_monitor.enabled = false" \
+    >"$XDG_RUNTIME_DIR/config/wireplumber/bluetooth.lua.d/60-korvane-tests.lua"
+XDG_CONFIG_HOME=$XDG_RUNTIME_DIR/config wireplumber >"$log.wireplumber" 2>&1 &
 wp=$!
 for _ in $(seq 100); do pw-jack jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 

@@ -3,11 +3,14 @@
  *   x11_window_probe find NAME TIMEOUT_S            prints "ID WIDTH HEIGHT" of the mapped
  *                                                  top-level window whose WM_NAME is NAME
  *   x11_window_probe shot ID FILE.ppm TIMEOUT_S     saves its contents once it is painted
+ *   x11_window_probe frame ID                       prints "X Y W H" of its frame (the window
+ *                                                  manager's window around it, or itself when
+ *                                                  none is) and then of itself, on the root
  *   x11_window_probe close ID                       sends it WM_DELETE_WINDOW
  *   x11_window_probe destroy ID                     destroys it, as xdotool windowclose does
  *
  * The display is taken from DISPLAY. Exit status 0 on success, 1 on failure, 2 on misuse.
- * No window manager runs under Xvfb, so the program's window is a child of the root. */
+ * Without a window manager the program's window is a child of the root. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -134,6 +137,36 @@ static int shot(Display* d, Window w, const char* file, double timeout) {
     return failed;
 }
 
+/* Where w lies on the root, its border included. */
+static int root_rect(Display* d, Window w, int* x, int* y, int* width, int* height) {
+    XWindowAttributes a;
+    Window child;
+    if (!XGetWindowAttributes(d, w, &a)) return 0;
+    if (!XTranslateCoordinates(d, w, a.root, -a.border_width, -a.border_width, x, y, &child))
+        return 0;
+    *width = a.width + 2 * a.border_width;
+    *height = a.height + 2 * a.border_width;
+    return 1;
+}
+
+static int frame(Display* d, Window w) {
+    /* The frame is the ancestor that is a child of the root. */
+    Window top = w;
+    for (;;) {
+        Window root_return, parent, *children = NULL;
+        unsigned int n = 0;
+        if (!XQueryTree(d, top, &root_return, &parent, &children, &n)) return 1;
+        if (children) XFree(children);
+        if (parent == root_return) break;
+        top = parent;
+    }
+    int fx, fy, fw, fh, x, y, width, height;
+    if (!root_rect(d, top, &fx, &fy, &fw, &fh) || !root_rect(d, w, &x, &y, &width, &height))
+        return 1;
+    printf("%d %d %d %d %d %d %d %d\n", fx, fy, fw, fh, x, y, width, height);
+    return 0;
+}
+
 static int close_window(Display* d, Window w) {
     XEvent e;
     memset(&e, 0, sizeof e);
@@ -150,7 +183,9 @@ static int close_window(Display* d, Window w) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s find NAME TIMEOUT | shot ID FILE TIMEOUT | close ID\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s find NAME TIMEOUT | shot ID FILE TIMEOUT | frame ID | close ID\n",
+                argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(NULL);
@@ -163,6 +198,8 @@ int main(int argc, char** argv) {
         rc = find(d, argv[2], atof(argv[3]));
     else if (strcmp(argv[1], "shot") == 0 && argc == 5)
         rc = shot(d, (Window)strtoul(argv[2], NULL, 10), argv[3], atof(argv[4]));
+    else if (strcmp(argv[1], "frame") == 0 && argc == 3)
+        rc = frame(d, (Window)strtoul(argv[2], NULL, 10));
     else if (strcmp(argv[1], "close") == 0 && argc == 3)
         rc = close_window(d, (Window)strtoul(argv[2], NULL, 10));
     else if (strcmp(argv[1], "destroy") == 0 && argc == 3) {

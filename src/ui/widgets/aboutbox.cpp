@@ -2,6 +2,7 @@
 // The About box: the program's icon, name, version, notice and contact, and an OK button.
 #include "ui/widgets/aboutbox.h"
 
+#include "ui/widgets/fit_on_screen.h"
 #include "ui/widgets/icons.h"
 
 #include <QGuiApplication>
@@ -91,6 +92,7 @@ TAboutBox::TAboutBox(QWidget* mainWindow)
     OKButton->setAutoDefault(true);
     OKButton->setFocus();
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    fitOnScreen(this);
 }
 
 void TAboutBox::showEvent(QShowEvent* e) {

@@ -3,6 +3,7 @@
 #include "ui/widgets/helpviewer.h"
 
 #include "settings/ini_location.h"
+#include "ui/widgets/fit_on_screen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,7 @@ QTextBrowser* ensureViewer(QWidget* parent) {
     browser->setWindowTitle(QObject::tr("Korvane Help"));
     browser->setOpenLinks(false);
     browser->resize(560, 600);
+    fitOnScreen(browser);
     QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl& url) {
         // Links inside the help file go to its anchors; nothing else is opened.
         const bool here = url.isRelative() ? url.path().isEmpty()
