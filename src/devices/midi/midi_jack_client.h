@@ -168,6 +168,9 @@ private:
     static void lookAtGraph(Session* session);
     // Any thread: a look at the graph into the worker's mailbox, unless one waits there.
     static void askForLook(Session* session);
+    // A dead session's worker takes no more commands and is waited for by the next
+    // openSession(), which must not remap libjack's memory under a request it is making.
+    void leaveDeadWorker();
     void closeSession();
     static Session* openSession(MidiWake& wake, std::string& error);
     void adopt(Session* session);

@@ -148,8 +148,11 @@ bool JackOutputPort::follow(const MidiEvents& reported) {
             connectRefused_ = true;
             lastError_ = answer.error;
             if (retriesLeft_ > 0) {
+                const unsigned done = kRefusedRetries - retriesLeft_;
+                const auto delay = std::min<std::chrono::milliseconds>(
+                    kRefusedRetryDelay * (1u << std::min(done, 4u)), kRefusedRetryLongest);
                 --retriesLeft_;
-                retryAt_ = std::chrono::steady_clock::now() + kRefusedRetryDelay;
+                retryAt_ = std::chrono::steady_clock::now() + delay;
             }
         }
     }

@@ -32,10 +32,13 @@ public:
     // How long the destination must stay after its connection went for that to count as another
     // program's disconnect.
     static constexpr std::chrono::milliseconds kJudgeDelay{100};
-    // A refused connect is tried again this much later, this many times, even without a change
-    // of the graph (see follow()).
+    // A refused connect is tried again, even without a change of the graph (see follow()): first
+    // this much later, then twice as long each time up to kRefusedRetryLongest, this many times
+    // (some 15 s in all: a server that a stopped or slow client held up counts a client as
+    // active only a while after it told of its ports).
     static constexpr std::chrono::milliseconds kRefusedRetryDelay{100};
-    static constexpr unsigned kRefusedRetries = 5;
+    static constexpr std::chrono::milliseconds kRefusedRetryLongest{1600};
+    static constexpr unsigned kRefusedRetries = 12;
 
     JackOutputPort(JackClient& client, std::string destination);
     ~JackOutputPort() override;

@@ -46,6 +46,28 @@ void bury(void* session, jack_client_t* client) {
     graves->push_back({session, client});
 }
 
+// The workers of buried sessions. Opening a client after a server died makes libjack map its
+// shared memory again, under the feet of a request such a worker may still be making on the dead
+// client (one that sleeps a period of that server, or a connect that fails): a new client is
+// opened only once they have ended.
+std::mutex leftWorkersMutex;
+std::vector<JackWorker*> leftWorkers;
+
+void rememberLeftWorker(JackWorker& worker) {
+    std::lock_guard lock(leftWorkersMutex);
+    leftWorkers.push_back(&worker);
+}
+
+void waitForLeftWorkers() {
+    std::vector<JackWorker*> left;
+    {
+        std::lock_guard lock(leftWorkersMutex);
+        left.swap(leftWorkers);
+    }
+    for (JackWorker* w : left)
+        w->waitUntilEnded();
+}
+
 // PipeWire's JACK takes more messages into a port buffer than it then carries to the
 // destination: there at most this many go into one cycle, the rest wait for the next. jackd
 // refuses what does not fit by itself.
@@ -112,12 +134,18 @@ uint64_t JackClient::xruns() const {
     return session_ ? session_->xruns.load(std::memory_order_relaxed) : 0;
 }
 
+void JackClient::leaveDeadWorker() {
+    if (session_ == nullptr || !session_->dead.load(std::memory_order_acquire)) return;
+    session_->worker.leave();
+    rememberLeftWorker(session_->worker);
+}
+
 void JackClient::closeSession() {
     if (session_ == nullptr) return;
     if (session_->dead.load(std::memory_order_acquire)) {
         // Its worker ends on its own (a request it is making may sleep for a period of the
         // server that died): the session is never freed, nor is the worker in it.
-        session_->worker.leave();
+        leaveDeadWorker();
         bury(session_, session_->client);
     } else {
         // Its requests end first: none may run on a client that is closing.
@@ -130,6 +158,7 @@ void JackClient::closeSession() {
 }
 
 JackClient::Session* JackClient::openSession(MidiWake& wake, std::string& error) {
+    waitForLeftWorkers();
     quietLibrary();
     takeJackLibraryMessage();
     jack_status_t status{};
@@ -179,6 +208,7 @@ bool JackClient::open() {
     if (opener_.joinable()) return false; // a background attempt is under way
     tried_ = true;
     lastTry_ = std::chrono::steady_clock::now();
+    leaveDeadWorker();
     Session* s = openSession(wake_, lastError_);
     if (s == nullptr) return false;
     adopt(s);
@@ -209,6 +239,9 @@ void JackClient::startOpener() {
     // Here, not on the thread: setenv while another thread reads the environment (Qt starting
     // up does) is a race in the C library.
     quietLibrary();
+    // The session the new one replaces may be dead with its worker still at work: the new
+    // client is opened once that worker has ended (openSession).
+    leaveDeadWorker();
     openerDone_.store(false, std::memory_order_relaxed);
     opener_ = std::thread([this] {
         opened_ = openSession(wake_, openerError_);

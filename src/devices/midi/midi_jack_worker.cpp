@@ -33,6 +33,11 @@ void JackWorker::leave() {
     if (thread_.joinable()) thread_.detach();
 }
 
+void JackWorker::waitUntilEnded() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ended_; });
+}
+
 void JackWorker::endMailbox() {
     {
         std::lock_guard lock(mutex_);
@@ -56,4 +61,6 @@ void JackWorker::run() {
         ++done_;
         changed_.notify_all();
     }
+    ended_ = true;
+    changed_.notify_all();
 }

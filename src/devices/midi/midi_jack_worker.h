@@ -33,6 +33,8 @@ public:
     // The same without waiting for the running command: for a worker that is never destroyed
     // (that of a session whose server died, kept for the rest of the run).
     void leave();
+    // Waits until the thread has ended (after stop() or leave(): its running command done).
+    void waitUntilEnded();
 
 private:
     void run();
@@ -42,6 +44,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::function<void()>> mailbox_;
     bool stopping_ = false;
+    bool ended_ = false;                       // run() has returned
     unsigned long long posted_ = 0, done_ = 0; // commands so far (dropped ones count as done)
     std::thread thread_;
 };
