@@ -81,7 +81,7 @@ public:
 private:
     bool startSink() {
         sink_.setProgram(sinkProgram_);
-        sink_.setArguments({QStringLiteral("soaksink"), log_});
+        sink_.setArguments({QStringLiteral("soaksink"), log_, cycles_});
         sink_.start();
         return sink_.waitForStarted(5000) && waitFor([&] { return sinkOpenCount() > opens_; }, 10s);
     }
@@ -179,6 +179,46 @@ private:
         arrivedTotal_ += got.size();
         expected_.clear();
     }
+    // What the destination read per cycle (its cycles file): in all, and in the cycles around
+    // each late cycle it was told of (the cycle it learnt it in and two periods either side).
+    void printCycles() {
+        struct Row {
+            unsigned long frame, gap, events, xruns, lost;
+        };
+        std::vector<Row> rows;
+        std::ifstream f(cycles_.toStdString());
+        for (Row r; f >> r.frame >> r.gap >> r.events >> r.xruns >> r.lost;)
+            rows.push_back(r);
+        unsigned long read = 0, late = 0, nearLate = 0, missed = 0, lost = 0, prevXruns = 0;
+        std::vector<unsigned long> lateFrames;
+        for (const Row& r : rows) {
+            read += r.events;
+            lost += r.lost;
+            if (r.gap > kPeriod) missed += r.gap / kPeriod - 1;
+            if (r.xruns > prevXruns) {
+                late += r.xruns - prevXruns;
+                lateFrames.push_back(r.frame);
+            }
+            prevXruns = r.xruns; // a new client counts from 0 again
+        }
+        for (const Row& r : rows)
+            for (unsigned long lf : lateFrames)
+                if (r.frame + 2 * kPeriod >= lf && r.frame <= lf + 2 * kPeriod) {
+                    nearLate += r.events;
+                    break;
+                }
+        std::printf("soak destination: %lu events read in %zu cycles that read or were late, "
+                    "%lu late cycles reported to it, %lu events read within 2 cycles of them, "
+                    "%lu of its cycles skipped (frame gaps), %lu events lost on its input\n",
+                    read, rows.size(), late, nearLate, missed, lost);
+        if (qEnvironmentVariableIntValue("KORVANE_SOAK_LATE_DETAIL") != 1) return;
+        for (unsigned long lf : lateFrames)
+            for (const Row& r : rows)
+                if (r.frame + 4 * kPeriod >= lf && r.frame <= lf + 4 * kPeriod)
+                    std::printf("  late at %lu: frame %lu gap %lu read %lu lost %lu\n", lf, r.frame,
+                                r.gap, r.events, r.lost);
+    }
+
     bool reconnected() {
         return waitFor([] { return midiDiagnostics().connected; }, 20s) && marker();
     }
@@ -201,6 +241,8 @@ private:
     QProcess sink_;
     QTemporaryDir dir_;
     QString log_;
+    QString cycles_;
+    static constexpr unsigned long kPeriod = 256; // the server's, JackServerProcess's default
     TJoyCntrl* w_ = nullptr;
     VirtualJoystick stick_;
     std::vector<std::string> expected_;
@@ -225,6 +267,7 @@ int Soak::run() {
         return 2;
     }
     log_ = dir_.filePath(QStringLiteral("sink.log"));
+    cycles_ = dir_.filePath(QStringLiteral("sink.cycles"));
     if (!startSink()) {
         std::fprintf(stderr, "the destination did not start\n");
         return 2;
@@ -370,6 +413,7 @@ int Soak::run() {
                 static_cast<unsigned long long>(lateCyclesTotal_), reconnectedTotal_,
                 o_.sinkRestarts + o_.serverRestarts, deliveryFailures, failures);
     stopSink();
+    printCycles();
     if (failures != 0) return 1;
     // Delivery needs the MIDI layer that never loses an accepted message; until it is in, the
     // soak can be told (KORVANE_SOAK_DELIVERY_EXPECTED=0) to report those failures as a skip.
