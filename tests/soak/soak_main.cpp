@@ -183,27 +183,39 @@ private:
     // each late cycle it was told of (the cycle it learnt it in and two periods either side).
     void printCycles() {
         struct Row {
-            unsigned long frame, gap, events, xruns, lost;
+            unsigned long client, frame, gap, events, xruns, lost;
         };
         std::vector<Row> rows;
         std::ifstream f(cycles_.toStdString());
-        for (Row r; f >> r.frame >> r.gap >> r.events >> r.xruns >> r.lost;)
-            rows.push_back(r);
+        unsigned long client = 0;
+        for (std::string l; std::getline(f, l);) {
+            Row r{client, 0, 0, 0, 0, 0};
+            if (l == "open")
+                ++client;
+            else if (std::sscanf(l.c_str(), "%lu %lu %lu %lu %lu", &r.frame, &r.gap, &r.events,
+                                 &r.xruns, &r.lost) == 5)
+                rows.push_back(r);
+        }
         unsigned long read = 0, late = 0, nearLate = 0, missed = 0, lost = 0, prevXruns = 0;
-        std::vector<unsigned long> lateFrames;
+        std::vector<Row> lateRows;
         for (const Row& r : rows) {
             read += r.events;
             lost += r.lost;
             if (r.gap > kPeriod) missed += r.gap / kPeriod - 1;
+            if (r.xruns < prevXruns) prevXruns = 0; // a new client counts from 0 again
             if (r.xruns > prevXruns) {
                 late += r.xruns - prevXruns;
-                lateFrames.push_back(r.frame);
+                lateRows.push_back(r);
             }
-            prevXruns = r.xruns; // a new client counts from 0 again
+            prevXruns = r.xruns;
         }
+        const auto near = [](const Row& r, const Row& late, unsigned long periods) {
+            return r.client == late.client && r.frame + periods * kPeriod >= late.frame &&
+                   r.frame <= late.frame + periods * kPeriod;
+        };
         for (const Row& r : rows)
-            for (unsigned long lf : lateFrames)
-                if (r.frame + 2 * kPeriod >= lf && r.frame <= lf + 2 * kPeriod) {
+            for (const Row& l : lateRows)
+                if (near(r, l, 2)) {
                     nearLate += r.events;
                     break;
                 }
@@ -212,11 +224,11 @@ private:
                     "%lu of its cycles skipped (frame gaps), %lu events lost on its input\n",
                     read, rows.size(), late, nearLate, missed, lost);
         if (qEnvironmentVariableIntValue("KORVANE_SOAK_LATE_DETAIL") != 1) return;
-        for (unsigned long lf : lateFrames)
+        for (const Row& l : lateRows)
             for (const Row& r : rows)
-                if (r.frame + 4 * kPeriod >= lf && r.frame <= lf + 4 * kPeriod)
-                    std::printf("  late at %lu: frame %lu gap %lu read %lu lost %lu\n", lf, r.frame,
-                                r.gap, r.events, r.lost);
+                if (near(r, l, 4))
+                    std::printf("  late at %lu (client %lu): frame %lu gap %lu read %lu lost %lu\n",
+                                l.frame, l.client, r.frame, r.gap, r.events, r.lost);
     }
 
     bool reconnected() {
@@ -372,6 +384,8 @@ int Soak::run() {
     CHECK(stick_.setButtons(false, true), "note on");
     QCoreApplication::sendPostedEvents(w_, 0);
     const long endKb = vmRssKb();
+    // What our port wrote into the server's buffers before the close, and gave up.
+    const MidiDiagnostics beforeClose = midiDiagnostics();
     w_->close();
     window.reset();
     CHECK_DELIVERY(waitFor([&] { return lastLineIs("BF 7B 00"); }, 10s),
@@ -413,6 +427,10 @@ int Soak::run() {
                 static_cast<unsigned long long>(lateCyclesTotal_), reconnectedTotal_,
                 o_.sinkRestarts + o_.serverRestarts, deliveryFailures, failures);
     stopSink();
+    std::printf("soak output: %llu messages written into its cycles' buffers before the close, "
+                "%llu given up\n",
+                static_cast<unsigned long long>(beforeClose.deliveredMessages),
+                static_cast<unsigned long long>(beforeClose.undeliveredMessages));
     printCycles();
     if (failures != 0) return 1;
     // Delivery needs the MIDI layer that never loses an accepted message; until it is in, the

@@ -4,7 +4,8 @@
 // CYCLES, it also writes there what it read in each cycle that read something or that followed
 // a late cycle reported by the server or a gap in the frames: "FRAME GAP EVENTS XRUNS LOST" (the
 // cycle's first frame, the frames since the sink's cycle before, the events read, the server's
-// late cycles so far for this client, jack_midi_get_lost_event_count of its input).
+// late cycles so far for this client, jack_midi_get_lost_event_count of its input), and "open"
+// before each new client's cycles.
 //   korvane_soak_sink CLIENT_NAME FILE [CYCLES]
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         jack_set_process_callback(client, process, nullptr);
         jack_on_shutdown(client, onShutdown, nullptr);
         jack_set_xrun_callback(client, onXrun, nullptr);
+        if (cycles) std::fprintf(cycles, "open\n"); // a new client: frames and counts anew
         if (!port || jack_activate(client) != 0) {
             jack_client_close(client);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
