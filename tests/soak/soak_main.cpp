@@ -81,7 +81,7 @@ public:
 private:
     bool startSink() {
         sink_.setProgram(sinkProgram_);
-        sink_.setArguments({QStringLiteral("soaksink"), log_});
+        sink_.setArguments({QStringLiteral("soaksink"), log_, cycles_});
         sink_.start();
         return sink_.waitForStarted(5000) && waitFor([&] { return sinkOpenCount() > opens_; }, 10s);
     }
@@ -179,6 +179,58 @@ private:
         arrivedTotal_ += got.size();
         expected_.clear();
     }
+    // What the destination read per cycle (its cycles file): in all, and in the cycles around
+    // each late cycle it was told of (the cycle it learnt it in and two periods either side).
+    void printCycles() {
+        struct Row {
+            unsigned long client, frame, gap, events, xruns, lost;
+        };
+        std::vector<Row> rows;
+        std::ifstream f(cycles_.toStdString());
+        unsigned long client = 0;
+        for (std::string l; std::getline(f, l);) {
+            Row r{client, 0, 0, 0, 0, 0};
+            if (l == "open")
+                ++client;
+            else if (std::sscanf(l.c_str(), "%lu %lu %lu %lu %lu", &r.frame, &r.gap, &r.events,
+                                 &r.xruns, &r.lost) == 5)
+                rows.push_back(r);
+        }
+        unsigned long read = 0, late = 0, nearLate = 0, missed = 0, lost = 0, prevXruns = 0;
+        std::vector<Row> lateRows;
+        for (const Row& r : rows) {
+            read += r.events;
+            lost += r.lost;
+            if (r.gap > kPeriod) missed += r.gap / kPeriod - 1;
+            if (r.xruns < prevXruns) prevXruns = 0; // a new client counts from 0 again
+            if (r.xruns > prevXruns) {
+                late += r.xruns - prevXruns;
+                lateRows.push_back(r);
+            }
+            prevXruns = r.xruns;
+        }
+        const auto near = [](const Row& r, const Row& late, unsigned long periods) {
+            return r.client == late.client && r.frame + periods * kPeriod >= late.frame &&
+                   r.frame <= late.frame + periods * kPeriod;
+        };
+        for (const Row& r : rows)
+            for (const Row& l : lateRows)
+                if (near(r, l, 2)) {
+                    nearLate += r.events;
+                    break;
+                }
+        std::printf("soak destination: %lu events read in %zu cycles that read or were late, "
+                    "%lu late cycles reported to it, %lu events read within 2 cycles of them, "
+                    "%lu of its cycles skipped (frame gaps), %lu events lost on its input\n",
+                    read, rows.size(), late, nearLate, missed, lost);
+        if (qEnvironmentVariableIntValue("KORVANE_SOAK_LATE_DETAIL") != 1) return;
+        for (const Row& l : lateRows)
+            for (const Row& r : rows)
+                if (near(r, l, 4))
+                    std::printf("  late at %lu (client %lu): frame %lu gap %lu read %lu lost %lu\n",
+                                l.frame, l.client, r.frame, r.gap, r.events, r.lost);
+    }
+
     bool reconnected() {
         return waitFor([] { return midiDiagnostics().connected; }, 20s) && marker();
     }
@@ -201,6 +253,8 @@ private:
     QProcess sink_;
     QTemporaryDir dir_;
     QString log_;
+    QString cycles_;
+    static constexpr unsigned long kPeriod = 256; // the server's, JackServerProcess's default
     TJoyCntrl* w_ = nullptr;
     VirtualJoystick stick_;
     std::vector<std::string> expected_;
@@ -225,6 +279,7 @@ int Soak::run() {
         return 2;
     }
     log_ = dir_.filePath(QStringLiteral("sink.log"));
+    cycles_ = dir_.filePath(QStringLiteral("sink.cycles"));
     if (!startSink()) {
         std::fprintf(stderr, "the destination did not start\n");
         return 2;
@@ -329,6 +384,8 @@ int Soak::run() {
     CHECK(stick_.setButtons(false, true), "note on");
     QCoreApplication::sendPostedEvents(w_, 0);
     const long endKb = vmRssKb();
+    // What our port wrote into the server's buffers before the close, and gave up.
+    const MidiDiagnostics beforeClose = midiDiagnostics();
     w_->close();
     window.reset();
     CHECK_DELIVERY(waitFor([&] { return lastLineIs("BF 7B 00"); }, 10s),
@@ -370,6 +427,11 @@ int Soak::run() {
                 static_cast<unsigned long long>(lateCyclesTotal_), reconnectedTotal_,
                 o_.sinkRestarts + o_.serverRestarts, deliveryFailures, failures);
     stopSink();
+    std::printf("soak output: %llu messages written into its cycles' buffers before the close, "
+                "%llu given up\n",
+                static_cast<unsigned long long>(beforeClose.deliveredMessages),
+                static_cast<unsigned long long>(beforeClose.undeliveredMessages));
+    printCycles();
     if (failures != 0) return 1;
     // Delivery needs the MIDI layer that never loses an accepted message; until it is in, the
     // soak can be told (KORVANE_SOAK_DELIVERY_EXPECTED=0) to report those failures as a skip.

@@ -290,9 +290,13 @@ bool JackServerProcess::startOnce(std::chrono::milliseconds timeout) {
     const std::string r = std::to_string(rate_), p = std::to_string(period_);
     // A generous client timeout: on a loaded test machine jackd would otherwise drop clients
     // that miss a cycle.
-    const char* argv[] = {"jackd", "--no-realtime", "-t", "5000",    "-n", name_.c_str(),
-                          "-d",    "dummy",         "-r", r.c_str(), "-p", p.c_str(),
-                          nullptr};
+    // KORVANE_JACKD_REALTIME=1 runs it real-time (-R), as a user's server usually is.
+    const char* realtime = std::getenv("KORVANE_JACKD_REALTIME") &&
+                                   std::string(std::getenv("KORVANE_JACKD_REALTIME")) == "1"
+                               ? "-R"
+                               : "--no-realtime";
+    const char* argv[] = {"jackd", realtime, "-t",      "5000", "-n",      name_.c_str(), "-d",
+                          "dummy", "-r",     r.c_str(), "-p",   p.c_str(), nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
