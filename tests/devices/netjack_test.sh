@@ -10,6 +10,7 @@
 set -uo pipefail
 peer=$1 name=$2
 export JACK_NO_START_SERVER=1
+. "$(dirname "$0")/../support/jack_places.sh"
 # Short names: jack_lsp was seen to crash in malloc with a 24-character server name.
 a=$name-a b=$name-b slave=kslave$$
 udp=$((20000 + $$ % 20000))
@@ -30,6 +31,9 @@ cleanup() {
     # With a network manager waiting for a slave, jackd does not end on TERM: unload it first.
     [ -n "$server_a" ] && JACK_DEFAULT_SERVER=$a timeout 10 jack_unload netmanager >/dev/null 2>&1
     stop "$server_a"
+    # jackd does not always give its place in JACK's table back as it ends.
+    [ -n "$server_a" ] && jack_give_back "$a"
+    [ -n "$server_b" ] && jack_give_back "$b"
     rm -rf "$work"
 }
 trap cleanup EXIT

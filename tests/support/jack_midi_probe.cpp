@@ -259,6 +259,23 @@ bool jackServerRuns(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Runs the tests' script for JACK's table of servers with `args`; true when it succeeded.
+bool runPlacesScript(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"bash", KORVANE_JACK_PLACES_SCRIPT};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "bash", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 JackServerProcess::JackServerProcess(std::string name, uint32_t rate, uint32_t period)
     : name_(std::move(name)), rate_(rate), period_(period) {}
 
@@ -270,18 +287,21 @@ bool JackServerProcess::start(std::chrono::milliseconds timeout) {
     // jackd sometimes gives up at once when another server starts at the same moment.
     for (int attempt = 0; attempt < 3; ++attempt)
         if (startOnce(timeout)) return true;
-    // Why, for the test's output: jackd's own words.
     const std::string log = "/tmp/korvane-" + name_ + ".log";
-    std::ifstream in(log);
-    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto said = [&log] {
+        std::ifstream in(log);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const bool tableFull = said().find("Too many servers already active") != std::string::npos;
+    // Places left by test servers that no longer run are given back, and the start tried again.
+    if (tableFull && runPlacesScript({"give-back-dead"}) && startOnce(timeout)) return true;
+    // Why, for the test's output: jackd's own words.
     std::fprintf(stderr, "jackd -n %s did not start; %s says:\n%s\n", name_.c_str(), log.c_str(),
-                 said.c_str());
-    if (said.find("Too many servers already active") != std::string::npos)
+                 said().c_str());
+    if (tableFull)
         std::fprintf(stderr,
-                     "JACK's table of servers (8 places for the machine) is full. A server that "
-                     "was killed keeps its place until a server of the same name starts: "
-                     "tests/support/jack_fixture.sh start gives back the places of this build "
-                     "directory's servers; see jack_fixture.sh for the others.\n");
+                     "JACK's table of servers (8 places for the machine) is full, with servers "
+                     "that still run (tests/support/jack_places.sh).\n");
     return false;
 }
 
@@ -345,6 +365,9 @@ void JackServerProcess::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
+    // A server that was killed, or that failed in its own shutdown, keeps its place in JACK's
+    // table of servers (eight for the machine): given back when it is still taken.
+    runPlacesScript({"give-back", name_});
 }
 
 } // namespace korvane::test

@@ -1,6 +1,7 @@
 # Sourced by the tests that run the real program on a JACK server of their own (dummy driver)
 # with destinations recording through jack_midi_dump -a. The sourcing script has `work` (its
 # temporary directory), `skip` (the status of a skipped test) and fail().
+. "$(dirname "${BASH_SOURCE[0]}")/jack_places.sh"
 
 # A server name for the test $1 that is the same at every run from this folder: JACK's table of
 # servers has 8 places and keeps the place of a server that was killed until a server of the
@@ -17,15 +18,20 @@ jack_server_name() {
 
 # Starts jackd as JACK_DEFAULT_SERVER (exported by the caller with JACK_NO_START_SERVER=1), at
 # 48 kHz with cycles of jackd_period frames (256 unless set) and a client timeout of
-# jackd_timeout_ms (5000 unless set, for loaded machines); sets jack_pid. Servers started at the same moment by other tests can make a start fail: it is
-# tried again. With no place left in JACK's table of servers (shared by all of this machine's
-# users) the test is skipped.
+# jackd_timeout_ms (5000 unless set, for loaded machines); sets jack_pid. Servers started at the
+# same moment by other tests can make a start fail: it is tried again. When JACK's table of
+# servers (shared by all of this machine's users) is full, the places of test servers that no
+# longer run are given back first; with no place left even then, the test is skipped.
 start_jackd() {
     local attempt
     jack_pid=
-    for attempt in 1 2 3; do
-        jackd --no-realtime -t "${jackd_timeout_ms:-5000}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${jackd_period:-256}" \
-            </dev/null >"$work/jackd.log" 2>&1 &
+    for attempt in 1 2 3 4; do
+        if [ "$attempt" = 4 ]; then
+            grep -q 'Too many servers' "$work/jackd.log" || break
+            jack_give_back_dead
+        fi
+        jackd --no-realtime -t "${jackd_timeout_ms:-5000}" -n "$JACK_DEFAULT_SERVER" -d dummy \
+            -r 48000 -p "${jackd_period:-256}" </dev/null >"$work/jackd.log" 2>&1 &
         jack_pid=$!
         jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && return 0
         kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
@@ -39,11 +45,13 @@ start_jackd() {
     fail "jackd: $(cat "$work/jackd.log")"
 }
 
-# Ends the server; KILL when TERM has not ended it in 10 s (a server with a stopped client waits
-# for that client's timeouts before it ends). The name's place in JACK's table comes back at the
-# next start of a server of that name.
+# Ends the server, if one runs; KILL when TERM has not ended it in 10 s (a server with a stopped
+# client waits for that client's timeouts before it ends). jackd does not always give its place
+# in JACK's table back as it ends (it was seen to die of SIGPIPE, notifying a client that had
+# just gone), so the place is given back here if it is still taken.
 stop_jackd() {
     local i
+    [ -n "$jack_pid" ] || return 0
     kill "$jack_pid" 2>/dev/null
     for ((i = 0; i < 100; i++)); do
         kill -0 "$jack_pid" 2>/dev/null || break
@@ -52,6 +60,7 @@ stop_jackd() {
     kill -KILL "$jack_pid" 2>/dev/null
     wait "$jack_pid" 2>/dev/null
     jack_pid=
+    jack_give_back "$JACK_DEFAULT_SERVER"
 }
 
 # Waits at most 30 s for the command to succeed.

@@ -21,7 +21,11 @@ done
 work=$(mktemp -d)
 xvfb_pid= wm_pid= app_pid= jack_pid= sink_pid= client_pid=
 cleanup() {
-    for p in $app_pid $client_pid $sink_pid $jack_pid $wm_pid $xvfb_pid; do
+    for p in $app_pid $client_pid $sink_pid; do
+        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    stop_jackd
+    for p in $wm_pid $xvfb_pid; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
     rm -rf "$work"

@@ -27,7 +27,11 @@ done
 work=$(mktemp -d)
 xvfb_pid= app_pid= jack_pid= a_pid= b_pid=
 cleanup() {
-    for p in $app_pid $a_pid $b_pid $jack_pid $xvfb_pid; do
+    for p in $app_pid $a_pid $b_pid; do
+        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    stop_jackd
+    for p in $xvfb_pid; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
     rm -rf "$work"

@@ -26,7 +26,11 @@ work=$(mktemp -d)
 xvfb_pid= app_pid= jack_pid= dest_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null
-    for p in $app_pid $dest_pid $jack_pid $xvfb_pid; do
+    for p in $app_pid $dest_pid; do
+        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    stop_jackd
+    for p in $xvfb_pid; do
         kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
     done
     rm -rf "$work"
