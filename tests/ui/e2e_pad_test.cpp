@@ -3,7 +3,7 @@
 // the bytes at the test's JACK client: pulls of different speed through the real capture, the
 // strike and release points, no second strike while held, and notes that end as they began
 // across transpositions, Stop and Panic.
-#include "joycntrl_fixture.h"
+#include "gamepad_window_fixture.h"
 
 #include "devices/joystick/joystick_service.h"
 #include "jack_midi_probe.h"
@@ -52,50 +52,18 @@ int16_t travel(double percent) {
     return static_cast<int16_t>(-32768 + static_cast<int>(65535 * percent / 100));
 }
 
-class E2ePadTest : public JoyCntrlTest {
+class E2ePadTest : public GamepadWindowTest {
 protected:
-    void SetUp() override {
-        JoyCntrlTest::SetUp();
-        ASSERT_TRUE(korvane::test::jackServerRuns()) << "the JACK server of the tests is not up";
-        pad_ = std::make_unique<VirtualGamepad>();
-        ASSERT_TRUE(pad_->attached()) << "no SDL virtual gamepad";
-        ASSERT_TRUE(probe_.open()) << "the test's JACK client could not be made";
-    }
-    void TearDown() override {
-        window_.reset();
-        pad_.reset();
-        JoyCntrlTest::TearDown();
-    }
+    E2ePadTest() : GamepadWindowTest("kp") {}
 
     void startOn(const QString& text) {
-        writeProfile(text);
-        TJoyCntrl& w = open();
-        const QString probe = QString::fromStdString(probe_.portFullName());
-        int entry = -1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = w.outputEntry(probe)) > 0; }, 5000));
-        w.selectOutput(entry);
-        ASSERT_NE(w.hMidiOut(), 0u);
-        QTest::mouseClick(w.Start, Qt::LeftButton);
-        ASSERT_TRUE(w.Running());
+        openOn(text);
+        startPlaying();
         // The trigger at rest, where a real one rests: SDL reports -32768 for it.
-        act([](VirtualGamepad& p) { return p.setAxis(2, -32768); });
+        axis(2, -32768);
         sent();
     }
-
-    // Changes the pad, waits until a message for it is posted and lets the window handle it.
-    void act(const std::function<bool(VirtualGamepad&)>& change) {
-        const uint64_t before = joystickServiceState().messagesPosted;
-        ASSERT_TRUE(change(*pad_));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return joystickServiceState().messagesPosted > before; }, 5000));
-        QCoreApplication::sendPostedEvents(window_.get(), 0);
-    }
-    void trigger(double percent) {
-        act([&](VirtualGamepad& p) { return p.setAxis(2, travel(percent)); });
-    }
-    void button(int b, bool down) {
-        act([&](VirtualGamepad& p) { return p.setButton(b, down); });
-    }
+    void trigger(double percent) { axis(2, travel(percent)); }
 
     // A pull from rest to full travel in ten even steps over `ms`, as a hand would make it: the
     // capture layer reads each step as it comes. Returns the strike's velocity.
@@ -114,23 +82,6 @@ protected:
         EXPECT_EQ(struck[0][1], 60);
         return struck[0][2];
     }
-
-    MoreInputsWindow& openMoreInputs() {
-        window_->workshop()->moreInputsAction->trigger();
-        MoreInputsWindow* more = window_->workshop()->moreInputsWindow();
-        EXPECT_TRUE(more && more->isVisible());
-        return *more;
-    }
-
-    Messages sent() {
-        const MarkedMessages r = receiveUpToMarker(window_->hMidiOut(), probe_, markers_);
-        EXPECT_TRUE(r.seen) << "the marker did not arrive";
-        return r.got;
-    }
-
-    korvane::test::JackMidiProbe probe_{"in", "kp" + std::to_string(getpid())};
-    std::unique_ptr<VirtualGamepad> pad_;
-    int markers_ = 0;
 };
 
 } // namespace
