@@ -1,6 +1,7 @@
-# Sourced by the tests that run the real program on X: a private Xvfb server, and the close a
-# window manager sends. The sourcing script has `work` (its temporary directory), `app_pid` (the
-# program) and fail().
+# Sourced by the tests that run the real program on X: a private Xvfb server, the close a window
+# manager sends, the check for the commands a test needs and the end of its processes. The
+# sourcing script has `work` (its temporary directory), `app_pid` (the program), `skip` (the
+# status of a skipped test) and fail().
 
 # Starts Xvfb on a free display (Xvfb picks it and writes its number to a pipe); sets xvfb_pid and
 # exports DISPLAY.
@@ -24,4 +25,21 @@ close_and_wait() {
     wait "$app_pid"
     status=$?
     app_pid=
+}
+
+# Skips the test (exit status $skip) when one of the commands is not installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit "$skip"; }
+    done
+}
+
+# Ends each process given with TERM and waits for it; empty ones are passed over.
+end_processes() {
+    local p
+    for p in "$@"; do
+        [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+    done
+    return 0
 }

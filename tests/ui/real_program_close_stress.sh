@@ -14,20 +14,14 @@ skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../support/x11_session.sh"
 . "$(dirname "$0")/../support/jack_session.sh"
-for tool in Xvfb xdotool jackd jack_wait jack_midi_dump; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
-done
+require_tools Xvfb xdotool jackd jack_wait jack_midi_dump
 
 work=$(mktemp -d)
 xvfb_pid= wm_pid= app_pid= jack_pid= sink_pid= client_pid=
 cleanup() {
-    for p in $app_pid $client_pid $sink_pid; do
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-    done
+    end_processes "$app_pid" "$client_pid" "$sink_pid"
     stop_jackd
-    for p in $wm_pid $xvfb_pid; do
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-    done
+    end_processes "$wm_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

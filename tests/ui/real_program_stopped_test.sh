@@ -18,21 +18,15 @@ fail() {
 }
 . "$(dirname "$0")/../support/x11_session.sh"
 . "$(dirname "$0")/../support/jack_session.sh"
-for tool in Xvfb xdotool jackd jack_wait jack_lsp jack_midi_dump stdbuf; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
-done
+require_tools Xvfb xdotool jackd jack_wait jack_lsp jack_midi_dump stdbuf
 
 work=$(mktemp -d)
 xvfb_pid= app_pid= jack_pid= dest_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null
-    for p in $app_pid $dest_pid; do
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-    done
+    end_processes "$app_pid" "$dest_pid"
     stop_jackd
-    for p in $xvfb_pid; do
-        kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
-    done
+    end_processes "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

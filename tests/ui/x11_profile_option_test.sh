@@ -12,15 +12,14 @@ skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../support/x11_session.sh"
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit $skip; }
+require_tools Xvfb
 [ -x "$korvane" ] || fail "no program at $korvane"
 [ -x "$probe" ] || fail "no probe at $probe"
 
 work=$(mktemp -d)
 xvfb_pid= app_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    end_processes "$app_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -13,15 +13,12 @@ skip=77
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../support/x11_session.sh"
 
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit $skip; }
-done
+require_tools Xvfb xdotool
 
 work=$(mktemp -d)
 xvfb_pid= app_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    end_processes "$app_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
