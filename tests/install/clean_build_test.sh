@@ -18,22 +18,14 @@ skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 started=$SECONDS
 elapsed() { echo "$((SECONDS - started)) s"; }
+. "$(dirname "$0")/apt_root.sh"
 
 [ "${KORVANE_CLEAN_BUILD:-0}" = 1 ] ||
     skip "the build in a bare root downloads several hundred megabytes; scripts/test.sh runs it (KORVANE_CLEAN_BUILD=1)"
-[ "$(id -u)" = 0 ] || skip "making and entering a root needs root (chroot, mount)"
+require_root_making
 command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed"
-unshare --mount --fork true 2>/dev/null || skip "no mount namespace here (unshare --mount)"
 
-# The configured sources: the classic list and every deb822 file apt reads.
-sources=()
-[ -s /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && sources+=(/etc/apt/sources.list)
-for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sources+=("$f")
-done
-[ ${#sources[@]} -gt 0 ] || skip "no apt sources are configured"
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || skip "no suite name in /etc/os-release"
+read_apt_sources
 
 mkdir -p "$build/clean-root/bare"
 store=$(cd "$build/clean-root/bare" && pwd)

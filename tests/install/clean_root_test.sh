@@ -12,14 +12,14 @@ set -uo pipefail
 build=$1
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/apt_root.sh"
 
 [ "${KORVANE_PACKAGED_BUILD:-1}" = 1 ] ||
     skip "a sanitizer or Debug build; the package is made from the normal build"
-[ "$(id -u)" = 0 ] || skip "making and entering a root needs root (chroot, mount)"
+require_root_making
 if command -v mmdebstrap >/dev/null; then tool=mmdebstrap
 elif command -v debootstrap >/dev/null; then tool=debootstrap
 else skip "neither mmdebstrap nor debootstrap is installed"; fi
-unshare --mount --fork true 2>/dev/null || skip "no mount namespace here (unshare --mount)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,15 +29,7 @@ trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/pkg/korvane_*_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package"
 
-# The configured sources: the classic list and every deb822 file apt reads.
-sources=()
-[ -s /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && sources+=(/etc/apt/sources.list)
-for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sources+=("$f")
-done
-[ ${#sources[@]} -gt 0 ] || skip "no apt sources are configured"
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$suite" ] || skip "no suite name in /etc/os-release"
+read_apt_sources
 packages=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/[[:space:]]//g' |
     grep . | sort -u | paste -sd,)
 key=$( (echo "$tool $suite $packages"; cat "${sources[@]}") | sha256sum | cut -c1-16)
