@@ -550,3 +550,34 @@ TEST_F(MidiJackFollow, AnOutputReopenedKeepsItsNewConnectionAndSendsTheFirstMess
 }
 
 } // namespace
+
+namespace {
+
+// An output opened while the server runs late: the connection the open made comes into effect
+// only cycles later, and a look at the graph taken before that must not count as its removal by
+// another program (which the layer would obey for good). Once the server is on time again, the
+// destination gets what is sent.
+TEST_F(MidiJackFollow, AConnectionMadeWhileTheServerRunsLateIsKept) {
+    JackLateClient late("kl" + std::to_string(getpid()));
+    ASSERT_TRUE(late.isOpen());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        late.setLate(true);
+        open();
+        const auto lateUntil = std::chrono::steady_clock::now() + 600ms;
+        while (std::chrono::steady_clock::now() < lateUntil) {
+            midiProcessEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        late.setLate(false);
+        ASSERT_TRUE(eventually([] { return midiDiagnostics().connected; })) << layerState();
+        probe.clear();
+        ASSERT_TRUE(eventually([&] { return send(pack(0x92, 60, uint8_t(round + 1))) == 0; }));
+        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        EXPECT_EQ(probe.messages().front(), (Bytes{0x92, 60, uint8_t(round + 1)}));
+        ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+        handle = 0;
+    }
+}
+
+} // namespace

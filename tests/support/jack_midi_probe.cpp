@@ -259,6 +259,29 @@ bool jackServerRuns(const std::string& name) {
     return false;
 }
 
+JackLateClient::JackLateClient(const std::string& name, std::chrono::milliseconds lateness)
+    : lateness_(lateness) {
+    client_ = openClient(name.c_str(), {});
+    if (client_ == nullptr) return;
+    jack_set_process_callback(client_, &JackLateClient::process, this);
+    if (jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+}
+
+JackLateClient::~JackLateClient() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+}
+
+int JackLateClient::process(uint32_t, void* self) {
+    auto* c = static_cast<JackLateClient*>(self);
+    if (c->late_.load()) std::this_thread::sleep_for(c->lateness_);
+    return 0;
+}
+
 namespace {
 
 // Runs the tests' script for JACK's table of servers with `args`; true when it succeeded.

@@ -14,6 +14,9 @@
 // given a name; neither ever starts a server by accident.
 #pragma once
 
+#include <jack/types.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -71,6 +74,26 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// A client of the test's whose cycles take `lateness` while late() is set, so that the server
+// runs late: a change of the graph made meanwhile comes into effect only once it is on time
+// again.
+class JackLateClient {
+public:
+    explicit JackLateClient(const std::string& name,
+                            std::chrono::milliseconds lateness = std::chrono::milliseconds(30));
+    ~JackLateClient();
+    JackLateClient(const JackLateClient&) = delete;
+    JackLateClient& operator=(const JackLateClient&) = delete;
+    bool isOpen() const { return client_ != nullptr; }
+    void setLate(bool late) { late_.store(late); }
+
+private:
+    static int process(uint32_t frames, void* self);
+    ::jack_client_t* client_ = nullptr;
+    std::chrono::milliseconds lateness_;
+    std::atomic<bool> late_{false};
 };
 
 class JackServerProcess {

@@ -11,7 +11,7 @@ fixture="$(dirname "$0")/jack_fixture.sh"
 export JACK_NO_START_SERVER=1
 [ -z "${KORVANE_JACK_IS_PIPEWIRE:-}" ] || { echo "PipeWire's JACK has no such table"; exit $skip; }
 mine=$name-kill
-other=korvane-$(printf '%s' "$name" | cksum | cut -c1-10)-kill
+other=korvane-$(printf '%s' "$name" | md5sum | cut -c1-10)-kill
 live=$name-live
 pids=()
 trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done' EXIT

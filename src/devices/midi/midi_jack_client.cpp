@@ -5,6 +5,8 @@
 
 #include <jack/midiport.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -79,8 +81,14 @@ void JackClient::drain(JackPortSlot* slot, unsigned cycles) {
     if (slot == nullptr || !alive() || !slot->ring) return;
     const uint32_t rate = sampleRate() ? sampleRate() : 48000;
     const auto period = std::chrono::microseconds(uint64_t{bufferSize()} * 1000000 / rate);
+    // A server whose cycles run late (a loaded machine) may run none for tens of milliseconds:
+    // what is waited for is its cycles, and the time only bounds the wait for one that runs
+    // none at all (stopped, or gone without a word yet).
+    constexpr std::chrono::milliseconds kLongestWithoutCycles{250};
     const auto deadline =
-        std::chrono::steady_clock::now() + period * (cycles + 1) + std::chrono::milliseconds(20);
+        std::chrono::steady_clock::now() +
+        std::max<std::chrono::microseconds>(period * (cycles + 1) + std::chrono::milliseconds(20),
+                                            kLongestWithoutCycles);
     const uint64_t start = this->cycles();
     while (alive() && slot->ring->size() > 0 && this->cycles() < start + cycles &&
            std::chrono::steady_clock::now() < deadline)

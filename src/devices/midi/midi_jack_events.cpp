@@ -6,6 +6,7 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <span>
 #include <utility>
 
@@ -26,6 +27,28 @@ JackConnectionsView connectionsOfOurPorts(jack_client_t* client,
         }
     }
     return view;
+}
+
+// What our ports are connected to now, after every change of the graph asked for before. When a
+// change is pending, libjack sleeps a period and a tenth and then answers from the graph as it
+// stands; on a server whose cycles run late the change is often still pending then, and the
+// answer is the graph before it (a connect just made looks removed). So a look that had to
+// sleep is taken again, until one did not (a look that did not sleep is current) or
+// kLookLongest has passed. PipeWire's JACK never sleeps here.
+JackConnectionsView currentConnectionsOfOurPorts(jack_client_t* client,
+                                                 std::span<const JackPortSlot> slots,
+                                                 std::chrono::microseconds period,
+                                                 const std::atomic<bool>& dead) {
+    constexpr std::chrono::seconds kLookLongest{2};
+    const auto deadline = std::chrono::steady_clock::now() + kLookLongest;
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        JackConnectionsView view = connectionsOfOurPorts(client, slots);
+        const auto end = std::chrono::steady_clock::now();
+        if (end - start < period || period.count() == 0 || end >= deadline ||
+            dead.load(std::memory_order_acquire))
+            return view;
+    }
 }
 
 } // namespace
@@ -53,7 +76,10 @@ void JackClient::lookAtGraph(Session* s) {
         connections.push_back(std::move(ev));
     }
     const uint64_t connectsBefore = s->connectsMade.load(std::memory_order_acquire);
-    JackConnectionsView view = connectionsOfOurPorts(s->client, s->slots);
+    const uint32_t rate = s->sampleRate != 0 ? s->sampleRate : 48000;
+    const std::chrono::microseconds period(uint64_t{s->bufferSize.load(std::memory_order_relaxed)} *
+                                           1000000 / rate);
+    JackConnectionsView view = currentConnectionsOfOurPorts(s->client, s->slots, period, s->dead);
     {
         std::lock_guard lock(s->eventsMutex);
         Session::Ready& r = s->ready;
