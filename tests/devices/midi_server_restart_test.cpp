@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 using namespace korvane::test;
@@ -120,6 +121,30 @@ TEST_F(MidiServerRestart, VirtualPortComesBackWithTheServer) {
     ASSERT_EQ(midiOutShortMsg(handle, pack(0xC1, 9)), 0u);
     ASSERT_TRUE(probe.waitForEvents(1, 5s));
     EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0xC1, 9}}));
+}
+
+// What was sent before a close goes out although the server runs no cycle for a while (a
+// loaded machine): the close waits for the server's next cycle.
+TEST_F(MidiServerRestart, WhatWasSentBeforeACloseArrivesWhenTheServerRunsNoCycleForAWhile) {
+    ASSERT_TRUE(probe.open());
+    const auto id = findDevice(probe.portFullName());
+    ASSERT_TRUE(id.has_value());
+    ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_TRUE(eventually([&] { return midiOutShortMsg(handle, pack(0xBF, 0x77, 1)) == 0; }));
+    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    probe.clear();
+
+    server.pause();
+    std::thread resume([this] {
+        std::this_thread::sleep_for(120ms);
+        server.resume();
+    });
+    ASSERT_EQ(midiOutShortMsg(handle, pack(0x93, 61, 90)), 0u);
+    EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
+    handle = 0;
+    resume.join();
+    ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+    EXPECT_EQ(probe.messages().front(), (Bytes{0x93, 61, 90}));
 }
 
 } // namespace
