@@ -534,8 +534,9 @@ TEST_F(MidiJackFollow, AnOutputReopenedKeepsItsNewConnectionAndSendsTheFirstMess
         SCOPED_TRACE("round " + std::to_string(round));
         const uint8_t note = static_cast<uint8_t>(round);
         probe.clear();
-        ASSERT_EQ(send(pack(0x97, note, 1)), MMSYSERR_NOERROR);
-        ASSERT_TRUE(eventually([&] { return !probe.messages().empty(); })) << layerState();
+        ASSERT_TRUE(sendUntilArrived(handle, pack(0x97, note, 1), [&] {
+            return !probe.messages().empty();
+        })) << layerState();
         EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x97, note, 1}}));
         ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
         handle = 0;

@@ -6,6 +6,7 @@
 #include "gamepad_window_fixture.h"
 
 #include "devices/joystick/joystick_service.h"
+#include "devices/midi/midi_handle_output.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
 #include "ui/more_inputs.h"
@@ -66,15 +67,27 @@ protected:
     void trigger(double percent) { axis(2, travel(percent)); }
 
     // A pull from rest to full travel in ten even steps over `ms`, as a hand would make it: the
-    // capture layer reads each step as it comes. Returns the strike's velocity.
+    // capture layer reads each step as it comes. Returns the strike's velocity, -1 when no strike
+    // arrived. A strike written in a cycle the server ran late can be lost on the way (the soak
+    // counts such losses apart): the pull is then made again from rest, twice at most.
     int pull(int ms) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const uint64_t lateBefore = midiDiagnostics().jackXruns;
+            const int velocity = pullOnce(ms);
+            if (velocity >= 0 || midiDiagnostics().jackXruns == lateBefore) return velocity;
+            trigger(0);
+            sent(); // the Off of the strike that was lost
+        }
+        return -1;
+    }
+    int pullOnce(int ms) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         for (int k = 1; k <= 10; ++k) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(ms * 100 * k));
             EXPECT_TRUE(pad_->setAxis(2, travel(10.0 * k)));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !probe_.messages().empty(); }, 5000));
+        if (!QTest::qWaitFor([&] { return !probe_.messages().empty(); }, 5000)) return -1;
         const Messages struck = sent();
         EXPECT_EQ(struck.size(), 1u) << "one strike for one pull";
         if (struck.size() != 1 || struck[0].size() != 3) return -1;

@@ -13,7 +13,10 @@ korvane=$1 probe=$2
 skip=77
 fail() {
     echo "FAIL: $*" >&2
-    for f in "$work"/dest-*.log; do echo "--- $f" >&2 && cat "$f" >&2; done
+    for f in "$work"/dest-*.log "$work/korvane.log"; do
+        [ -f "$f" ] && echo "--- $f" >&2 && cat "$f" >&2
+    done
+    echo "--- connections: $(jack_lsp -c 2>&1 | tr '\n' ' ')" >&2
     exit 1
 }
 . "$(dirname "$0")/../support/x11_session.sh"
