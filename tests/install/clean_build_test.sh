@@ -119,11 +119,14 @@ echo "   skipped: $(grep -E '\*\*\*Skipped' /tmp/ctest.log |
 if [ $rc != 0 ]; then
     # What failed runs once more alone, with its output: a test that passes then failed on the
     # load of the run (it is named), not on something the setup left out.
-    echo "   failed: $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed)$/\1/p' /tmp/ctest.log | paste -sd' ')"
+    # CTest's list: "NUMBER - NAME (Failed)", or Timeout, SEGFAULT, Subprocess aborted…
+    echo "   failed: $(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' \
+        /tmp/ctest.log | paste -sd' ')"
     as_builder 'ctest --test-dir build --rerun-failed --output-on-failure --timeout 300' \
         >/tmp/ctest-again.log 2>&1 || { echo "FAIL: tests failed in the bare root, again when run alone" >&2; exit 3; }
     echo "   and passed when run again alone, so not for want of a package; the first failure said:"
-    grep -E "Failure|Expected|Which is|Value of|FAIL" /tmp/ctest.log | head -20 | sed 's/^/     /'
+    grep -A 30 -E '\*\*\*(Failed|Timeout|Exception|SEGFAULT|Subprocess)' /tmp/ctest.log |
+        grep -vE '^ +Start +[0-9]+:' | head -40 | sed 's/^/     /'
 fi
 
 step "the JACK tests on PipeWire's JACK, as scripts/test.sh runs them next"
