@@ -284,17 +284,17 @@ int JackLateClient::process(uint32_t, void* self) {
 
 namespace {
 
-// Runs the tests' script for JACK's table of servers with `args`; true when it succeeded.
-bool runPlacesScript(const std::vector<std::string>& args) {
+// Runs the tests' script for JACK's table of servers with `args`.
+void runPlacesScript(const std::vector<std::string>& args) {
     std::vector<const char*> argv{"bash", KORVANE_JACK_PLACES_SCRIPT};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, "bash", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
-        return false;
+        return;
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    waitpid(pid, &status, 0);
 }
 
 } // namespace
@@ -317,7 +317,14 @@ bool JackServerProcess::start(std::chrono::milliseconds timeout) {
     };
     const bool tableFull = said().find("Too many servers already active") != std::string::npos;
     // Places left by test servers that no longer run are given back, and the start tried again.
-    if (tableFull && runPlacesScript({"give-back-dead"}) && startOnce(timeout)) return true;
+    // (Not this server's own: jackd takes a place of its own name back at its start, so a full
+    // table holds none. A server that ended keeps its place for its next start, or for the
+    // fixture's next start: a place given back at once would have the layer under test take
+    // the server started for that for its own server's return.)
+    if (tableFull) {
+        runPlacesScript({"give-back-dead"});
+        if (startOnce(timeout)) return true;
+    }
     // Why, for the test's output: jackd's own words.
     std::fprintf(stderr, "jackd -n %s did not start; %s says:\n%s\n", name_.c_str(), log.c_str(),
                  said().c_str());
@@ -388,9 +395,6 @@ void JackServerProcess::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
-    // A server that was killed, or that failed in its own shutdown, keeps its place in JACK's
-    // table of servers (eight for the machine): given back when it is still taken.
-    runPlacesScript({"give-back", name_});
 }
 
 } // namespace korvane::test

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # JACK's table of servers has eight places for the whole machine. A server that ends without
 # giving its place back (killed, or jackd itself failing in its shutdown, as seen after a client
-# timed out) keeps it until a server of the same name starts and ends cleanly. The test servers,
-# all named korvane-*, give their places back through these functions as soon as they have
-# ended, and the fixture gives back every place of a test server that no longer runs, whichever
-# build directory left it: only a dead server's place is touched, never a running one.
+# had just gone) keeps it until a server of the same name starts and ends cleanly. The test
+# servers are all named korvane-*: the scripts that run the real program give their server's
+# place back at their end, once the program has ended; a start that finds the table full, and
+# the fixture's start, give back every place of a test server that no longer runs, whichever
+# build directory left it. Only a dead server's place is touched, never a running one's.
 # The table's layout is jackd's own, not in its installed headers: it is only read here, for
 # the names in it, and never written.
 #

@@ -46,9 +46,8 @@ start_jackd() {
 }
 
 # Ends the server, if one runs; KILL when TERM has not ended it in 10 s (a server with a stopped
-# client waits for that client's timeouts before it ends). jackd does not always give its place
-# in JACK's table back as it ends (it was seen to die of SIGPIPE, notifying a client that had
-# just gone), so the place is given back here if it is still taken.
+# client waits for that client's timeouts before it ends). A place in JACK's table that it keeps
+# comes back at the next start of a server of that name.
 stop_jackd() {
     local i
     [ -n "$jack_pid" ] || return 0
@@ -60,7 +59,16 @@ stop_jackd() {
     kill -KILL "$jack_pid" 2>/dev/null
     wait "$jack_pid" 2>/dev/null
     jack_pid=
-    jack_give_back "$JACK_DEFAULT_SERVER"
+}
+
+# For the test's end, once the program has ended: ends the server and gives its place in JACK's
+# table back if jackd did not (it was seen to die of SIGPIPE as it ended, notifying a client that
+# had just gone). Not while the program runs: it would take the server started to give the place
+# back for its own server's return.
+stop_jackd_at_end() {
+    stop_jackd
+    [ -n "${JACK_DEFAULT_SERVER:-}" ] && jack_give_back "$JACK_DEFAULT_SERVER"
+    return 0
 }
 
 # Waits at most 30 s for the command to succeed.

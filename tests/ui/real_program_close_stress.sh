@@ -20,7 +20,7 @@ work=$(mktemp -d)
 xvfb_pid= wm_pid= app_pid= jack_pid= sink_pid= client_pid=
 cleanup() {
     end_processes "$app_pid" "$client_pid" "$sink_pid"
-    stop_jackd
+    stop_jackd_at_end
     end_processes "$wm_pid" "$xvfb_pid"
     rm -rf "$work"
 }

@@ -29,7 +29,7 @@ work=$(mktemp -d)
 xvfb_pid= app_pid= jack_pid= a_pid= b_pid=
 cleanup() {
     end_processes "$app_pid" "$a_pid" "$b_pid"
-    stop_jackd
+    stop_jackd_at_end
     end_processes "$xvfb_pid"
     rm -rf "$work"
 }

@@ -28,7 +28,7 @@ xvfb_pid= app_pid= jack_pid= dest_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null
     end_processes "$app_pid" "$dest_pid"
-    stop_jackd
+    stop_jackd_at_end
     end_processes "$xvfb_pid"
     rm -rf "$work"
 }
