@@ -109,33 +109,35 @@ took
 [ $rc = 0 ] || { echo "FAIL: the build with the tests ended with status $rc" >&2; exit 2; }
 echo "packages with the tests': $(dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed')"
 
-step "the tests, as scripts/test.sh runs them first"
-as_builder 'ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300' >/tmp/ctest.log 2>&1
-rc=$?
-took
-grep -E "tests passed|tests failed out of" /tmp/ctest.log | sed 's/^/   /'
-echo "   skipped: $(grep -E '\*\*\*Skipped' /tmp/ctest.log |
-    sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | paste -sd' ')"
-if [ $rc != 0 ]; then
-    # What failed runs once more alone, with its output: a test that passes then failed on the
-    # load of the run (it is named), not on something the setup left out.
+# run_tests LOG STATUS CTEST...: runs the tests as the builder, their output in /tmp/LOG.log.
+# What failed runs once more alone, with its output: a test that passes then failed on the load
+# of the run (it is named, with what it said first), not on something the setup left out. A
+# second failure ends the script with STATUS.
+run_tests() {
+    log=/tmp/$1.log again=/tmp/$1-again.log status=$2
+    shift 2
+    as_builder "$* --output-on-failure --timeout 300" >"$log" 2>&1
+    rc=$?
+    took
+    grep -E "tests passed|tests failed out of" "$log" | sed 's/^/   /'
+    echo "   skipped: $(grep -E '\*\*\*Skipped' "$log" |
+        sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | paste -sd' ')"
+    [ $rc = 0 ] && return 0
     # CTest's list: "NUMBER - NAME (Failed)", or Timeout, SEGFAULT, Subprocess aborted…
     echo "   failed: $(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' \
-        /tmp/ctest.log | paste -sd' ')"
-    as_builder 'ctest --test-dir build --rerun-failed --output-on-failure --timeout 300' \
-        >/tmp/ctest-again.log 2>&1 || { echo "FAIL: tests failed in the bare root, again when run alone" >&2; exit 3; }
+        "$log" | paste -sd' ')"
+    as_builder "$* --rerun-failed --output-on-failure --timeout 300" >"$again" 2>&1 ||
+        { echo "FAIL: tests failed in the bare root, again when run alone" >&2; exit "$status"; }
     echo "   and passed when run again alone, so not for want of a package; the first failure said:"
-    grep -A 30 -E '\*\*\*(Failed|Timeout|Exception|SEGFAULT|Subprocess)' /tmp/ctest.log |
+    grep -A 30 -E '\*\*\*(Failed|Timeout|Exception|SEGFAULT|Subprocess)' "$log" |
         grep -vE '^ +Start +[0-9]+:' | head -40 | sed 's/^/     /'
-fi
+}
+
+step "the tests, as scripts/test.sh runs them first"
+run_tests ctest 3 'ctest --test-dir build -j "$(nproc)"'
 
 step "the JACK tests on PipeWire's JACK, as scripts/test.sh runs them next"
-as_builder 'tests/support/pipewire_session.sh ctest --test-dir build --output-on-failure -L jack --timeout 300' \
-    >/tmp/ctest-pipewire.log 2>&1
-rc=$?
-took
-grep -E "tests passed|tests failed out of" /tmp/ctest-pipewire.log | sed 's/^/   /'
-[ $rc = 0 ] || { echo "FAIL: the JACK tests on PipeWire failed in the bare root" >&2; exit 4; }
+run_tests ctest-pipewire 4 'tests/support/pipewire_session.sh ctest --test-dir build -L jack'
 INSIDE
 
 # A mount namespace of its own: what is mounted into the root goes with it.
@@ -165,7 +167,6 @@ case $rc in
 1) report run.log; fail "the README's run command in the bare root" ;;
 2) report test-build.log; fail "the tests' setup and build in the bare root" ;;
 3) tail -60 "$root/tmp/ctest-again.log"; fail "the tests in the bare root" ;;
-4) grep -E "Failed|\*\*\*" "$root/tmp/ctest-pipewire.log" | tail -30
-   fail "the JACK tests on PipeWire in the bare root" ;;
+4) tail -60 "$root/tmp/ctest-pipewire-again.log"; fail "the JACK tests on PipeWire in the bare root" ;;
 *) fail "entering the bare root (status $rc)" ;;
 esac
