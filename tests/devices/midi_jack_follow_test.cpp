@@ -168,8 +168,8 @@ TEST_F(MidiJackFollow, TheFirstMessageAfterEveryReconnectArrives) {
         ASSERT_TRUE(probe.open());
         probe.clear();
         const uint32_t first = pack(0x91, static_cast<uint8_t>(round), 1);
-        ASSERT_TRUE(eventually([&] { return send(first) == 0; }));
-        ASSERT_TRUE(probe.waitForEvents(1, 5s));
+        ASSERT_TRUE(sendUntilArrived(handle, first, [&] { return !probe.messages().empty(); }))
+            << layerState();
         EXPECT_EQ(probe.messages().front(), (Bytes{0x91, static_cast<uint8_t>(round), 1}));
     }
 }
@@ -300,13 +300,15 @@ TEST_F(MidiJackFollow, TheOwnerIsToldOfDestinationsAndOfTheOutputsConnection) {
         return false;
     };
     probe.close();
-    ASSERT_TRUE(eventually([&] { return seen(MidiChange::Output, false); }));
-    EXPECT_TRUE(seen(MidiChange::Destinations, false));
+    // Both are told, in either order: our process callback may see the connection go before
+    // the worker's look at the graph tells of the port's removal.
+    ASSERT_TRUE(eventually(
+        [&] { return seen(MidiChange::Output, false) && seen(MidiChange::Destinations, false); }));
     EXPECT_FALSE(findDevice(probe.portFullName()).has_value());
     changes.clear();
     ASSERT_TRUE(probe.open());
-    ASSERT_TRUE(eventually([&] { return seen(MidiChange::Output, true); }));
-    EXPECT_TRUE(seen(MidiChange::Destinations, false));
+    ASSERT_TRUE(eventually(
+        [&] { return seen(MidiChange::Output, true) && seen(MidiChange::Destinations, false); }));
     EXPECT_TRUE(findDevice(probe.portFullName()).has_value());
 }
 

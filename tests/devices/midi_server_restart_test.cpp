@@ -124,7 +124,8 @@ TEST_F(MidiServerRestart, VirtualPortComesBackWithTheServer) {
 }
 
 // What was sent before a close goes out although the server runs no cycle for a while (a
-// loaded machine): the close waits for the server's next cycle.
+// loaded machine): the close waits for the server's next cycle. (Frozen for 80 ms: longer than
+// the few periods a close used to wait, well below the half second it waits now.)
 TEST_F(MidiServerRestart, WhatWasSentBeforeACloseArrivesWhenTheServerRunsNoCycleForAWhile) {
     ASSERT_TRUE(probe.open());
     const auto id = findDevice(probe.portFullName());
@@ -136,7 +137,7 @@ TEST_F(MidiServerRestart, WhatWasSentBeforeACloseArrivesWhenTheServerRunsNoCycle
 
     server.pause();
     std::thread resume([this] {
-        std::this_thread::sleep_for(120ms);
+        std::this_thread::sleep_for(80ms);
         server.resume();
     });
     ASSERT_EQ(midiOutShortMsg(handle, pack(0x93, 61, 90)), 0u);

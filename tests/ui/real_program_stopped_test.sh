@@ -62,9 +62,22 @@ stop_destination() {
 # Continues the program and waits for its output to be connected to the destination again;
 # prints how long that took.
 continue_and_reconnect() { # what
-    local start end
+    local start end i
     start=$(date +%s%N)
     kill -CONT "$app_pid"
+    # A destination that came while jackd waited for the stopped program can give up (its
+    # client's open timed out on a loaded machine): it is started again, which is one more
+    # return for the program to follow.
+    for ((i = 0; i < 300; i++)); do
+        listed "$dest" && break
+        if ! kill -0 "$dest_pid" 2>/dev/null; then
+            echo "$1: the destination ended before its port came; started again"
+            start_destination "$dest"
+            break
+        fi
+        sleep 0.1
+    done
+    listed "$dest" || fail "$1: the destination did not come back"
     await connected_is "$dest" ||
         fail "$1: not connected again 30 s after SIGCONT: $(cat "$work/korvane.log")"
     end=$(date +%s%N)

@@ -84,7 +84,7 @@ void JackClient::drain(JackPortSlot* slot, unsigned cycles) {
     // A server whose cycles run late (a loaded machine) may run none for tens of milliseconds:
     // what is waited for is its cycles, and the time only bounds the wait for one that runs
     // none at all (stopped, or gone without a word yet).
-    constexpr std::chrono::milliseconds kLongestWithoutCycles{250};
+    constexpr std::chrono::milliseconds kLongestWithoutCycles{500};
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::max<std::chrono::microseconds>(period * (cycles + 1) + std::chrono::milliseconds(20),

@@ -128,7 +128,7 @@ public:
     // registered for the next addPort. Waits for one run of our process callback and for what
     // the worker was asked before (a connect, a look at the graph: about a period each).
     void removePort(JackPortSlot* slot);
-    // Waits (bounded by `cycles` process cycles, or 250 ms when the server runs none) until the
+    // Waits (bounded by `cycles` process cycles, or 500 ms when the server runs none) until the
     // slot's ring is empty.
     void drain(JackPortSlot* slot, unsigned cycles);
 

@@ -29,57 +29,53 @@ JackConnectionsView connectionsOfOurPorts(jack_client_t* client,
     return view;
 }
 
-// What our ports are connected to now, after every change of the graph asked for before. When a
-// change is pending, libjack sleeps a period and a tenth and then answers from the graph as it
-// stands; on a server whose cycles run late the change is often still pending then, and the
-// answer is the graph before it (a connect just made looks removed). So a look that had to
-// sleep is taken again, until one did not (a look that did not sleep is current) or
-// kLookLongest has passed. PipeWire's JACK never sleeps here.
-JackConnectionsView currentConnectionsOfOurPorts(jack_client_t* client,
-                                                 std::span<const JackPortSlot> slots,
-                                                 std::chrono::microseconds period,
-                                                 const std::atomic<bool>& dead) {
-    constexpr std::chrono::seconds kLookLongest{2};
-    const auto deadline = std::chrono::steady_clock::now() + kLookLongest;
-    for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        JackConnectionsView view = connectionsOfOurPorts(client, slots);
-        const auto end = std::chrono::steady_clock::now();
-        if (end - start < period || period.count() == 0 || end >= deadline ||
-            dead.load(std::memory_order_acquire))
-            return view;
-    }
-}
-
 } // namespace
 
+// Takes what the callbacks were told, then the connections of our ports after it. When a change
+// of the graph is pending, libjack sleeps a period and a tenth and then answers from the graph as
+// it stands; on a server whose cycles run late the change is often still pending then, and the
+// answer is the graph before it (a connect just made looks removed). So a look that had to sleep
+// is taken again, with what the callbacks were told meanwhile, until one did not sleep (that one
+// is current) or kLookLongest has passed. PipeWire's JACK never sleeps here.
 void JackClient::lookAtGraph(Session* s) {
-    s->lookPosted.store(false, std::memory_order_seq_cst);
-    std::vector<Session::ConnectReport> raw;
-    std::vector<std::string> left;
-    bool changed = false;
-    {
-        std::lock_guard lock(s->eventsMutex);
-        raw.swap(s->reports);
-        left.swap(s->clientsLeft);
-        changed = std::exchange(s->graphTold, false);
-    }
-    if (s->dead.load(std::memory_order_acquire)) return;
-    std::vector<JackConnectionEvent> connections;
-    for (const auto& report : raw) {
-        jack_port_t* source = jack_port_by_id(s->client, report.source);
-        jack_port_t* destination = jack_port_by_id(s->client, report.destination);
-        JackConnectionEvent ev;
-        if (source) ev.source = jack_port_name(source);
-        if (destination) ev.destination = jack_port_name(destination);
-        ev.connected = report.connected;
-        connections.push_back(std::move(ev));
-    }
-    const uint64_t connectsBefore = s->connectsMade.load(std::memory_order_acquire);
+    constexpr std::chrono::seconds kLookLongest{2};
     const uint32_t rate = s->sampleRate != 0 ? s->sampleRate : 48000;
     const std::chrono::microseconds period(uint64_t{s->bufferSize.load(std::memory_order_relaxed)} *
                                            1000000 / rate);
-    JackConnectionsView view = currentConnectionsOfOurPorts(s->client, s->slots, period, s->dead);
+    const auto deadline = std::chrono::steady_clock::now() + kLookLongest;
+    std::vector<JackConnectionEvent> connections;
+    std::vector<std::string> left;
+    bool changed = false;
+    uint64_t connectsBefore = 0;
+    JackConnectionsView view;
+    for (;;) {
+        s->lookPosted.store(false, std::memory_order_seq_cst);
+        std::vector<Session::ConnectReport> raw;
+        {
+            std::lock_guard lock(s->eventsMutex);
+            raw.swap(s->reports);
+            left.insert(left.end(), s->clientsLeft.begin(), s->clientsLeft.end());
+            s->clientsLeft.clear();
+            changed = std::exchange(s->graphTold, false) || changed;
+        }
+        if (s->dead.load(std::memory_order_acquire)) return;
+        for (const auto& report : raw) {
+            jack_port_t* source = jack_port_by_id(s->client, report.source);
+            jack_port_t* destination = jack_port_by_id(s->client, report.destination);
+            JackConnectionEvent ev;
+            if (source) ev.source = jack_port_name(source);
+            if (destination) ev.destination = jack_port_name(destination);
+            ev.connected = report.connected;
+            connections.push_back(std::move(ev));
+        }
+        connectsBefore = s->connectsMade.load(std::memory_order_acquire);
+        const auto start = std::chrono::steady_clock::now();
+        view = connectionsOfOurPorts(s->client, s->slots);
+        const auto end = std::chrono::steady_clock::now();
+        if (end - start < period || period.count() == 0 || end >= deadline ||
+            s->dead.load(std::memory_order_acquire))
+            break;
+    }
     {
         std::lock_guard lock(s->eventsMutex);
         Session::Ready& r = s->ready;
