@@ -34,9 +34,10 @@ if ! pactl info >"$runtime/pactl.log" 2>&1; then
     tail -n 40 "$runtime"/*.log >&2
     exit 1
 fi
-# Loading the sink can fail ("Not supported") while PipeWire is still starting up: try again.
+# Loading the sink can fail ("Not supported") while PipeWire is still starting up: try again,
+# for up to some 30 s (a loaded machine was seen to need more than 10).
 have_sink() { pactl list short sinks 2>/dev/null | grep -q korvane_test; }
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     have_sink && break
     pactl load-module module-null-sink sink_name=korvane_test >/dev/null 2>&1
     have_sink || sleep 0.1
