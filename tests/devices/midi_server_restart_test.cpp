@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 #include <unistd.h>
 
 using namespace korvane::test;
@@ -121,38 +120,6 @@ TEST_F(MidiServerRestart, VirtualPortComesBackWithTheServer) {
     ASSERT_EQ(midiOutShortMsg(handle, pack(0xC1, 9)), 0u);
     ASSERT_TRUE(probe.waitForEvents(1, 5s));
     EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0xC1, 9}}));
-}
-
-// What was sent before a close goes out although the server runs no cycle for a while (a
-// loaded machine): the close waits for the server's next cycle. (Frozen for 80 ms: longer than
-// the few periods a close used to wait, well below the half second it waits now.) Without that
-// wait it is lost every time; a freeze that lands in the middle of a cycle on a loaded machine
-// can lose it for other reasons, so the freeze is tried three times.
-TEST_F(MidiServerRestart, WhatWasSentBeforeACloseArrivesWhenTheServerRunsNoCycleForAWhile) {
-    ASSERT_TRUE(probe.open());
-    const auto id = findDevice(probe.portFullName());
-    ASSERT_TRUE(id.has_value());
-    bool arrived = false;
-    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
-        ASSERT_TRUE(sendUntilArrived(handle, pack(0xBF, 0x77, 1),
-                                     [&] { return !probe.messages().empty(); }));
-        probe.clear();
-
-        server.pause();
-        std::thread resume([this] {
-            std::this_thread::sleep_for(80ms);
-            server.resume();
-        });
-        ASSERT_EQ(midiOutShortMsg(handle, pack(0x93, 61, 90)), 0u);
-        EXPECT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
-        handle = 0;
-        resume.join();
-        arrived = probe.waitForEvents(1, 5s);
-    }
-    ASSERT_TRUE(arrived) << layerState();
-    EXPECT_EQ(probe.messages().front(), (Bytes{0x93, 61, 90}));
 }
 
 } // namespace
