@@ -18,12 +18,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until the process catches `signal` (its handler is installed) or ends.
+# Waits until the program catches `signal` (its handler is installed) or ends. Until it has
+# replaced the shell's forked child (through env), the process is not the program yet: that child
+# catches what this shell catches and ignores SIGINT, and a signal sent then was lost or killed
+# the program before its handler was there.
 await_handler() { # pid signal-number
     local mask i
     for ((i = 0; i < 600; i++)); do
-        mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
-        [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1)) && return 0
+        # The name first: a mask read before it could still be the child's.
+        if [ "$(cat "/proc/$1/comm" 2>/dev/null)" = korvane ]; then
+            mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+            [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1)) && return 0
+        fi
+        kill -0 "$1" 2>/dev/null || return 1
         sleep 0.05
     done
     return 1
