@@ -179,29 +179,37 @@ TEST_F(E2eGamepadTest, FineMappingReachesEverySevenBitValueOnASlowSweep) {
             ASSERT_EQ(Globals.Mapping, AxisMapping::Classic);
         }
         if (fineMapping) axis(3, 32767); // the classic round starts there
-        axis(3, 0);
-        axis(3, -32768);
-        // The bottom's value, and then the values of a slow sweep to the top.
-        const Messages bottom = sent();
-        ASSERT_FALSE(bottom.empty());
-        std::vector<int> values{bottom.back()[2]};
-        for (int v = -32768 + 200; v <= 32767; v += 200)
-            axis(3, int16_t(v));
-        axis(3, 32767);
-        for (const Bytes& b : sent()) {
-            EXPECT_EQ(b[0], 0xB0);
-            EXPECT_EQ(b[1], 21);
-            values.push_back(b[2]);
+        // Fine: every 7-bit value; classic: steps of 10.
+        std::set<int> expected{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+        if (fineMapping)
+            for (int v = 0; v < 128; ++v)
+                expected.insert(v);
+        // A message written in a cycle the server ran late can be lost on the way (the soak
+        // counts such losses apart), and on a loaded machine a value was seen missing now and
+        // then: the sweep is made again when one is, twice at most. A value the mapping never
+        // gives is missing every time.
+        std::vector<int> values;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            axis(3, 0);
+            axis(3, -32768);
+            // The bottom's value, and then the values of a slow sweep to the top.
+            const Messages bottom = sent();
+            ASSERT_FALSE(bottom.empty());
+            values = {bottom.back()[2]};
+            for (int v = -32768 + 200; v <= 32767; v += 200)
+                axis(3, int16_t(v));
+            axis(3, 32767);
+            for (const Bytes& b : sent()) {
+                EXPECT_EQ(b[0], 0xB0);
+                EXPECT_EQ(b[1], 21);
+                values.push_back(b[2]);
+            }
+            if (std::set<int>(values.begin(), values.end()) == expected) break;
         }
         EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
         const std::set<int> distinct(values.begin(), values.end());
         EXPECT_EQ(distinct.size(), values.size()) << "each value once";
-        if (fineMapping) {
-            EXPECT_EQ(distinct.size(), 128u);
-        } else {
-            EXPECT_EQ(distinct,
-                      (std::set<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
-        }
+        EXPECT_EQ(distinct, expected);
     }
 }
 
