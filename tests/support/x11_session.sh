@@ -43,3 +43,24 @@ end_processes() {
     done
     return 0
 }
+
+# Starts openbox with the configuration file $1 and waits until the root window has the property
+# $2 (what shows that it has taken the display); sets wm_pid. A just-started Xvfb was seen to
+# refuse it on a loaded machine: it is started again then, three times at most.
+start_openbox() {
+    local attempt i
+    for attempt in 1 2 3; do
+        openbox --sm-disable --config-file "$1" >"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        for ((i = 0; i < 100; i++)); do
+            xprop -root "$2" 2>/dev/null | grep -qv 'not found' && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2>/dev/null && fail "openbox did not take the display"
+        wait "$wm_pid" 2>/dev/null
+        wm_pid=
+        sleep 0.5
+    done
+    fail "openbox ended: $(cat "$work/wm.log"); Xvfb: $(cat "$work/xvfb.log" 2>/dev/null)"
+}

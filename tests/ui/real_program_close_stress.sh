@@ -31,15 +31,7 @@ start_xvfb
 # A window manager, when one is installed, so that the window is reparented, focused and closed
 # the way a desktop does it; the close itself is the same WM_DELETE_WINDOW message.
 if command -v openbox >/dev/null && command -v xprop >/dev/null; then
-    openbox --sm-disable --config-file /dev/null >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    for ((i = 0; i < 100; i++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/wm.log")"
-        sleep 0.1
-    done
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-        fail "openbox did not take the display"
+    start_openbox /dev/null _NET_SUPPORTING_WM_CHECK
     echo "window manager: openbox"
 fi
 

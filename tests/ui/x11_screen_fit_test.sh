@@ -18,6 +18,7 @@ for tool in Xvfb xdotool xprop xwininfo xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }
 done
 
+. "$(dirname "$0")/../support/x11_session.sh"
 work=$(mktemp -d)
 xvfb_pid='' wm_pid='' app_pid=''
 stop() {
@@ -46,23 +47,7 @@ start_display() {
   <margins><top>0</top><bottom>$panel</bottom><left>0</left><right>0</right></margins>
 </openbox_config>
 EOF
-    # On a loaded machine openbox was once refused by a display that Xvfb had just said was
-    # ready: it is started again then, three times at most.
-    local attempt i
-    for attempt in 1 2 3; do
-        openbox --sm-disable --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
-        wm_pid=$!
-        for ((i = 0; i < 100; i++)); do
-            xprop -root _NET_WORKAREA 2>/dev/null | grep -q '=' && return 0
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$wm_pid" 2>/dev/null && fail "openbox did not take the display"
-        wait "$wm_pid" 2>/dev/null
-        wm_pid=''
-        sleep 0.5
-    done
-    fail "openbox ended: $(cat "$work/wm.log"); Xvfb: $(cat "$work/xvfb.log")"
+    start_openbox "$work/rc.xml" _NET_WORKAREA
 }
 
 # The work area as "X Y W H": the window manager's, or the whole screen.
