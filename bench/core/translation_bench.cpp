@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -86,11 +87,10 @@ void reportAllocations(benchmark::State& state, long before) {
         benchmark::Counter(static_cast<double>(count) / static_cast<double>(state.iterations()));
 }
 
-// Both axes change on every event, so every event maps and sends two messages.
-void BM_MoveEvent(benchmark::State& state) {
-    setUp();
+// Times movement events that alternate between the two positions of `params` (each a
+// joystick's packed X and Y), with the allocations they make.
+void timeAlternatingMoves(benchmark::State& state, const std::array<uint32_t, 2>& params) {
     AcceptingOutput out;
-    const uint32_t params[2] = {0x00000000u, 0xFFFFFFFFu};
     unsigned i = 0;
     const long before = allocations.load();
     for (auto _ : state) {
@@ -99,6 +99,12 @@ void BM_MoveEvent(benchmark::State& state) {
     }
     reportAllocations(state, before);
     benchmark::DoNotOptimize(out.sum);
+}
+
+// Both axes change on every event, so every event maps and sends two messages.
+void BM_MoveEvent(benchmark::State& state) {
+    setUp();
+    timeAlternatingMoves(state, {0x00000000u, 0xFFFFFFFFu});
 }
 BENCHMARK(BM_MoveEvent);
 
@@ -141,16 +147,7 @@ void BM_MoveEventDeadZone(benchmark::State& state) {
     Globals.ZoneX = {percent, false};
     Globals.ZoneY = {percent, false};
     Globals.Mapping = state.range(1) ? AxisMapping::Fine : AxisMapping::Classic;
-    AcceptingOutput out;
-    const uint32_t params[2] = {0x10001000u, 0xF000F000u};
-    unsigned i = 0;
-    const long before = allocations.load();
-    for (auto _ : state) {
-        MoveResult r = translateMove(Globals, &out, params[i++ & 1]);
-        benchmark::DoNotOptimize(r);
-    }
-    reportAllocations(state, before);
-    benchmark::DoNotOptimize(out.sum);
+    timeAlternatingMoves(state, {0x10001000u, 0xF000F000u});
 }
 BENCHMARK(BM_MoveEventDeadZone)->Args({0, 0})->Args({10, 0})->Args({0, 1})->Args({10, 1});
 

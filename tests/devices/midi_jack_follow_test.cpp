@@ -438,16 +438,10 @@ TEST_F(MidiJackFollow, AReconnectMadeOffTheEventLoopIsToldThroughTheLayersDescri
         probe.clear();
         ASSERT_TRUE(handleOnWakesUntil([] { return midiDiagnostics().connected; })) << layerState();
         const uint8_t note = static_cast<uint8_t>(round);
-        // Sent again when a late cycle of the server may have lost it, twice at most.
-        bool arrived = false;
-        for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
-            const uint64_t lateBefore = midiDiagnostics().jackXruns;
-            ASSERT_TRUE(handleOnWakesUntil([&] { return send(pack(0x94, note, 1)) == 0; }))
-                << layerState();
-            arrived = probe.waitForEvents(1, 5s);
-            if (midiDiagnostics().jackXruns == lateBefore) break;
-        }
-        ASSERT_TRUE(arrived) << layerState();
+        ASSERT_TRUE(sendUntilArrived(
+            handle, pack(0x94, note, 1), [&] { return !probe.messages().empty(); },
+            [](const std::function<bool()>& done) { return handleOnWakesUntil(done); }))
+            << layerState();
         EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x94, note, 1}}));
     }
 }

@@ -62,17 +62,20 @@ inline uint32_t pack(uint8_t status, uint8_t d1 = 0, uint8_t d2 = 0) {
     return status | (uint32_t{d1} << 8) | (uint32_t{d2} << 16);
 }
 
-// Sends `message` on `handle` until the output takes it, then waits until `arrived` holds. A
+// Sends `message` on `handle` until the output takes it, then waits until `arrived` holds, both
+// through `until` (eventually(), or an owner's own way of handling the layer's events). A
 // message written in a cycle the server ran late can be lost on the way (the soak counts such
 // losses apart): when the server reported a late cycle while it was awaited, it is sent again,
 // twice at most.
-inline bool sendUntilArrived(HMIDIOUT handle, uint32_t message,
-                             const std::function<bool()>& arrived) {
+using Until = std::function<bool(const std::function<bool()>&)>;
+inline bool sendUntilArrived(
+    HMIDIOUT handle, uint32_t message, const std::function<bool()>& arrived,
+    const Until& until = [](const std::function<bool()>& done) { return eventually(done); }) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint64_t lateBefore = midiDiagnostics().jackXruns;
-        if (!eventually([&] { return midiOutShortMsg(handle, message) == MMSYSERR_NOERROR; }))
+        if (!until([&] { return midiOutShortMsg(handle, message) == MMSYSERR_NOERROR; }))
             return false;
-        if (eventually(arrived)) return true;
+        if (until(arrived)) return true;
         if (midiDiagnostics().jackXruns == lateBefore) return false;
     }
     return false;
