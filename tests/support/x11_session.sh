@@ -53,7 +53,9 @@ start_openbox() {
         openbox --sm-disable --config-file "$1" >"$work/wm.log" 2>&1 &
         wm_pid=$!
         for ((i = 0; i < 100; i++)); do
-            xprop -root "$2" 2>/dev/null | grep -qv 'not found' && return 0
+            # Set, and so shown with its type: before, xprop says "not found" or, while no
+            # client has named the atom yet, "no such atom on any window".
+            xprop -root "$2" 2>/dev/null | grep -q "^$2(" && return 0
             kill -0 "$wm_pid" 2>/dev/null || break
             sleep 0.1
         done
