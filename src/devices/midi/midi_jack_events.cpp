@@ -7,7 +7,9 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <map>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -29,6 +31,20 @@ JackConnectionsView connectionsOfOurPorts(jack_client_t* client,
     return view;
 }
 
+// Whether the view still shows a connection of our ports whose last report says it was removed.
+bool showsARemovedConnection(const JackConnectionsView& view,
+                             const std::vector<JackConnectionEvent>& reports) {
+    std::map<std::pair<std::string, std::string>, bool> last;
+    for (const auto& ev : reports)
+        if (!ev.source.empty() && !ev.destination.empty())
+            last[{ev.source, ev.destination}] = ev.connected;
+    for (const auto& [ends, connected] : last) {
+        const auto ours = view.find(ends.first);
+        if (!connected && ours != view.end() && ours->second.contains(ends.second)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Takes what the callbacks were told, then the connections of our ports after it. When a change
@@ -36,9 +52,12 @@ JackConnectionsView connectionsOfOurPorts(jack_client_t* client,
 // it stands; on a server whose cycles run late the change is often still pending then, and the
 // answer is the graph before it (a connect just made looks removed). So a look that had to sleep
 // is taken again, with what the callbacks were told meanwhile, until one did not sleep (that one
-// is current) or kLookLongest has passed. PipeWire's JACK never sleeps here.
+// is current) or kLookLongest has passed. PipeWire's JACK never sleeps here, but it tells of a
+// removed connection before its own view has lost it (seen on two loaded cores): a look that
+// still shows a connection reported removed is taken again a moment later, within the same bound.
 void JackClient::lookAtGraph(Session* s) {
     constexpr std::chrono::seconds kLookLongest{2};
+    constexpr std::chrono::milliseconds kLookAgainAfter{2};
     const uint32_t rate = s->sampleRate != 0 ? s->sampleRate : 48000;
     const std::chrono::microseconds period(uint64_t{s->bufferSize.load(std::memory_order_relaxed)} *
                                            1000000 / rate);
@@ -72,9 +91,12 @@ void JackClient::lookAtGraph(Session* s) {
         const auto start = std::chrono::steady_clock::now();
         view = connectionsOfOurPorts(s->client, s->slots);
         const auto end = std::chrono::steady_clock::now();
-        if (end - start < period || period.count() == 0 || end >= deadline ||
-            s->dead.load(std::memory_order_acquire))
-            break;
+        if (end >= deadline || s->dead.load(std::memory_order_acquire)) break;
+        if (showsARemovedConnection(view, connections)) {
+            std::this_thread::sleep_for(kLookAgainAfter);
+            continue;
+        }
+        if (end - start < period || period.count() == 0) break;
     }
     {
         std::lock_guard lock(s->eventsMutex);
