@@ -8,6 +8,7 @@
 #include "ui/workshop.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +49,8 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
     ASSERT_NE(w.workshop()->tap(), nullptr);
     startPlaying();
 
+    QElapsedTimer sinceTheMoves;
+    sinceTheMoves.start();
     moveTo(16384, 49152);
     moveTo(0, 65535);
     const Messages got = sent();
@@ -60,8 +63,11 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
         << lines[1].toStdString();
     EXPECT_TRUE(m.status->text().contains(QStringLiteral(", 0 dropped")))
         << m.status->text().toStdString();
-    EXPECT_FALSE(m.status->text().startsWith(QStringLiteral("0 messages/s")))
-        << m.status->text().toStdString();
+    // The rate is of the last second: it counts the moves while they are that recent (on a
+    // loaded machine the marker's wait alone can take longer).
+    if (sinceTheMoves.elapsed() < 900)
+        EXPECT_FALSE(m.status->text().startsWith(QStringLiteral("0 messages/s")))
+            << m.status->text().toStdString();
 
     // Paused: the lines stay as they are while the messages go out; Clear empties the log.
     QTest::mouseClick(m.pauseButton, Qt::LeftButton);
