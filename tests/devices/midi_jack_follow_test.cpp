@@ -392,8 +392,9 @@ TEST_F(MidiJackFollow, ADestinationThatRestartedWhileTheLoopWasAwayIsConnectedAg
         ASSERT_TRUE(probe.open());
         probe.clear();
         const uint8_t note = static_cast<uint8_t>(round);
-        ASSERT_TRUE(eventually([&] { return send(pack(0x93, note, 1)) == 0; }, 3s)) << layerState();
-        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        ASSERT_TRUE(sendUntilArrived(handle, pack(0x93, note, 1), [&] {
+            return !probe.messages().empty();
+        })) << layerState();
         EXPECT_EQ(probe.messages().front(), (Bytes{0x93, note, 1}));
     }
 }
