@@ -18,10 +18,11 @@ jack_server_name() {
 
 # Starts jackd as JACK_DEFAULT_SERVER (exported by the caller with JACK_NO_START_SERVER=1), at
 # 48 kHz with cycles of jackd_period frames (256 unless set) and a client timeout of
-# jackd_timeout_ms (5000 unless set, for loaded machines); sets jack_pid. Servers started at the
-# same moment by other tests can make a start fail: it is tried again. When JACK's table of
-# servers (shared by all of this machine's users) is full, the places of test servers that no
-# longer run are given back first; with no place left even then, the test is skipped.
+# jackd_timeout_ms (5000 unless set, for loaded machines), synchronous (-S) when jackd_sync is
+# set; sets jack_pid. Servers started at the same moment by other tests can make a start fail:
+# it is tried again. When JACK's table of servers (shared by all of this machine's users) is
+# full, the places of test servers that no longer run are given back first; with no place left
+# even then, the test is skipped.
 start_jackd() {
     local attempt
     jack_pid=
@@ -30,7 +31,8 @@ start_jackd() {
             grep -q 'Too many servers' "$work/jackd.log" || break
             jack_give_back_dead
         fi
-        jackd --no-realtime -t "${jackd_timeout_ms:-5000}" -n "$JACK_DEFAULT_SERVER" -d dummy \
+        jackd --no-realtime ${jackd_sync:+-S} -t "${jackd_timeout_ms:-5000}" \
+            -n "$JACK_DEFAULT_SERVER" -d dummy \
             -r 48000 -p "${jackd_period:-256}" </dev/null >"$work/jackd.log" 2>&1 &
         jack_pid=$!
         jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 && return 0

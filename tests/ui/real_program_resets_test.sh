@@ -42,6 +42,10 @@ start_xvfb
 # reset went out, so cycles run in between, in which a port whose buffer is not cleared would
 # send the reset again.
 jackd_period=32
+# Synchronous: each cycle waits for every client. On loaded cores an asynchronous server lost a
+# reset now and then after our port had written it (4 runs in 9; none in 17 synchronous); a port
+# that sends its reset again is seen all the same (6 runs in 7 with the buffer left uncleared).
+jackd_sync=1
 JACK_DEFAULT_SERVER=$(jack_server_name resets)
 export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
 start_jackd
