@@ -542,6 +542,15 @@ std::optional<int> definitionKeyNumber(std::string_view key, std::string* why) {
     return std::stoi(std::string(key));
 }
 
+std::string problemsText(const DefinitionCheck& check) {
+    std::string s;
+    for (const DefinitionProblem& p : check.problems) {
+        if (!s.empty()) s += '\n';
+        s += std::string(verdictName(p.severity)) + ": " + p.text;
+    }
+    return s;
+}
+
 std::string formatCheckLine(std::string_view key, const DefinitionCheck& check) {
     std::string s = std::string(key) + ": " + verdictName(check.verdict) + " " + check.summary;
     for (size_t i = 0; i < check.problems.size(); ++i)

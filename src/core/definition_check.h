@@ -39,6 +39,9 @@ const char* mappingName(AxisMapping m);
 // the program never reads that key; `why` then says so.
 std::optional<int> definitionKeyNumber(std::string_view key, std::string* why = nullptr);
 
+// The problems, one per line: "error: what is wrong", "warning: …"; empty when there are none.
+std::string problemsText(const DefinitionCheck& check);
+
 // One report line: "key: verdict summary -- problem | problem".
 std::string formatCheckLine(std::string_view key, const DefinitionCheck& check);
 

@@ -39,13 +39,6 @@ QColor verdictColour(Verdict v) {
     return {};
 }
 
-QString problemsText(const DefinitionCheck& c) {
-    QStringList parts;
-    for (const DefinitionProblem& p : c.problems)
-        parts << QString::fromStdString(std::string(verdictName(p.severity)) + ": " + p.text);
-    return parts.join(QLatin1Char('\n'));
-}
-
 // The view asks a row's height with no width, so a text that wraps would get one line: the column
 // of `wrapped` is measured on its width.
 class WrappedColumnDelegate final : public QStyledItemDelegate {
@@ -202,7 +195,7 @@ void DefinitionsWindow::refresh() {
         item->setText(LineColumn, QString::fromStdString(k.value));
         item->setText(MeaningColumn, QString::fromStdString(k.check.summary));
         item->setData(KeyColumn, Qt::UserRole, k.number ? *k.number : 0);
-        const QString problems = problemsText(k.check);
+        const QString problems = QString::fromStdString(problemsText(k.check));
         for (int c = 0; c <= MeaningColumn; ++c)
             item->setToolTip(c, problems.isEmpty() ? QString::fromStdString(k.check.summary)
                                                    : problems);
@@ -214,6 +207,16 @@ void DefinitionsWindow::refresh() {
                                   QString::fromStdString(checked.reason)));
     list->blockSignals(false);
     enableEdits();
+}
+
+void DefinitionsWindow::showKey(int number) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->data(KeyColumn, Qt::UserRole).toInt() != number) continue;
+        list->setCurrentItem(item);
+        list->scrollToItem(item);
+        return;
+    }
 }
 
 void DefinitionsWindow::takeSelected() {
@@ -246,7 +249,8 @@ void DefinitionsWindow::tellAtCaret() {
     if (c.verdict != Verdict::Error) return;
     // The eyes are on the line being typed, not on the verdict below it.
     const QRect caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    QToolTip::showText(line->mapToGlobal(caret.bottomLeft()), problemsText(c), line);
+    QToolTip::showText(line->mapToGlobal(caret.bottomLeft()),
+                       QString::fromStdString(problemsText(c)), line);
 }
 
 void DefinitionsWindow::showOnPlot(const DefinitionCheck* c) {
@@ -281,7 +285,7 @@ void DefinitionsWindow::showVerdict() {
         checkDefinitionLine(text.toStdString(), workshop_.window().records().Mapping);
     QString shown = QStringLiteral("%1: %2").arg(QString::fromLatin1(verdictName(c.verdict)),
                                                  QString::fromStdString(c.summary));
-    const QString problems = problemsText(c);
+    const QString problems = QString::fromStdString(problemsText(c));
     if (!problems.isEmpty()) shown += QLatin1Char('\n') + problems;
     verdict->setText(shown);
     verdict->setStyleSheet(QStringLiteral("color: %1").arg(verdictColour(c.verdict).name()));

@@ -32,6 +32,8 @@ public:
 
     // Reads the profile's [Controllers] again into the list.
     void refresh();
+    // Selects the line of key `number` and takes it into the editor.
+    void showKey(int number);
     // Saves the editor line under the editor's key; false (and nothing written) when the line
     // has an error or the profile could not be written. The verdict label says why.
     bool save();

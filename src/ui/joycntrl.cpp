@@ -2,6 +2,7 @@
 // Construction and layout of the main window's controls.
 #include "joycntrl.h"
 
+#include "definition_list.h"
 #include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/helpviewer.h"
@@ -73,7 +74,7 @@ TRadioGroup* channelGroup(QWidget* parent, const QString& name, int tag) {
 QComboBox* definitionList(QWidget* parent, const char* name, int tag) {
     auto* l = named(new QComboBox(parent), name, tag, 2);
     l->setFont(plainSans());
-    l->setToolTip(QStringLiteral("Controllers"));
+    followPickedEntryErrors(l, QStringLiteral("Controllers"));
     return l;
 }
 

@@ -2,6 +2,7 @@
 // The value handlers of the controls, the start-up (Init, initControllers) and the close.
 #include "joycntrl.h"
 
+#include "definition_list.h"
 #include "settings/device_settings.h"
 #include "settings/extra_settings.h"
 #include "settings/ini_location.h"
@@ -78,11 +79,6 @@ void TJoyCntrl::Init() {
 
 namespace {
 
-void fillList(QComboBox* list, const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-        list->addItem(QString::fromStdString(n));
-}
-
 // A list shows the stored index; one past its end leaves it without a selection.
 void showListIndex(QComboBox* list, int index) {
     list->setCurrentIndex(index < list->count() ? index : -1);
@@ -100,7 +96,11 @@ void TJoyCntrl::initControllers() {
     Period->setValue(g_.JoyPeriod);
     for (const DesignRow& row : rows_) {
         const TAssignment& a = assignmentOf(g_, row.input);
-        fillList(row.list, isAxis(row.input) ? loaded.names.sliders : loaded.names.buttons);
+        const DefinitionNames& names = loaded.names;
+        if (isAxis(row.input))
+            fillDefinitionList(row.list, names.sliders, names.sliderErrors);
+        else
+            fillDefinitionList(row.list, names.buttons, names.buttonErrors);
         if (isAxis(row.input)) {
             row.reverse->setChecked(a.Reverse);
             row.channels->setItemIndex(a.Channel);

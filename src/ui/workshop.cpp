@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workshop.h"
 
+#include "definition_list.h"
 #include "definitions_window.h"
 #include "joycntrl.h"
 #include "midi_monitor.h"
@@ -10,7 +11,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QMenu>
 
 #include <string>
 #include <vector>
@@ -43,6 +46,7 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
         list->addAction(definitionsAction);
         list->addAction(monitorAction);
         list->addAction(moreInputsAction);
+        list->installEventFilter(this);
     }
     window.player().setTransposeListener([this](int s) { emit transpositionChanged(s); });
 }
@@ -55,11 +59,32 @@ Workshop::~Workshop() {
     delete moreInputs_.data();
 }
 
+bool Workshop::eventFilter(QObject* watched, QEvent* event) {
+    // The lists' menu of actions as Qt shows it, but knowing whose it is while it is open.
+    auto* list = qobject_cast<QComboBox*>(watched);
+    if (!list || event->type() != QEvent::ContextMenu) return QObject::eventFilter(watched, event);
+    menuList_ = list;
+    QMenu::exec(list->actions(), static_cast<QContextMenuEvent*>(event)->globalPos(), nullptr,
+                list);
+    menuList_ = nullptr;
+    return true;
+}
+
+int Workshop::pickedKey(const QComboBox* list) const {
+    const int index = list->currentIndex();
+    const DefinitionNames& names = window_.player().names();
+    const bool slider = list == window_.XControllers || list == window_.YControllers;
+    const std::vector<int>& keys = slider ? names.sliderKeys : names.buttonKeys;
+    return index >= 0 && size_t(index) < keys.size() ? keys[size_t(index)] : 0;
+}
+
 void Workshop::showDefinitions() {
+    const int key = menuList_ ? pickedKey(menuList_) : 0;
     if (!definitions_) {
         definitions_ = new DefinitionsWindow(*this);
         fitOnScreen(definitions_);
     }
+    if (key > 0) definitions_->showKey(key);
     definitions_->show();
     definitions_->raise();
     definitions_->activateWindow();
@@ -116,12 +141,11 @@ QComboBox* Workshop::sliderList(int axis) const {
 namespace {
 
 void refill(QComboBox* list, const std::vector<std::string>& before,
-            const std::vector<std::string>& names, DefinitionKind kind,
-            const DefinitionRename& rename, const DefinitionRemoval& removal) {
+            const std::vector<std::string>& names, const std::vector<std::string>& errors,
+            DefinitionKind kind, const DefinitionRename& rename, const DefinitionRemoval& removal) {
     const int index = keptIndex(before, list->currentIndex(), names, kind, rename, removal);
     list->clear();
-    for (const std::string& n : names)
-        list->addItem(QString::fromStdString(n));
+    fillDefinitionList(list, names, errors);
     // From code: no change handler runs.
     list->setCurrentIndex(index);
 }
@@ -135,9 +159,11 @@ void Workshop::reloadDefinitions(const DefinitionRename& rename, const Definitio
         player.reloadDefinitions(Profile(w.records().IniFileName), rename, removal);
     const DefinitionNames& names = player.names();
     for (QComboBox* list : {w.XControllers, w.YControllers})
-        refill(list, before.sliders, names.sliders, DefinitionKind::Slider, rename, removal);
+        refill(list, before.sliders, names.sliders, names.sliderErrors, DefinitionKind::Slider,
+               rename, removal);
     for (QComboBox* list : {w.b1Controllers, w.b2Controllers})
-        refill(list, before.buttons, names.buttons, DefinitionKind::Button, rename, removal);
+        refill(list, before.buttons, names.buttons, names.buttonErrors, DefinitionKind::Button,
+               rename, removal);
     if (w.Running()) player.selectDefinitions(w.listSelections());
     emit definitionsReloaded();
 }

@@ -33,6 +33,8 @@ public:
     // "More inputs…" (Ctrl+G): the joystick's further axes, buttons and hat directions.
     QAction* moreInputsAction = nullptr;
 
+    // Opens the definitions window; from a definition list's context menu, at the line of the
+    // definition that list has picked.
     void showDefinitions();
     void showMonitor();
     void showMoreInputs();
@@ -69,8 +71,15 @@ signals:
     // The transposition of buttons' and pads' notes moved (a transposing input, Stop, panic).
     void transpositionChanged(int semitones);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The [Controllers] key of the definition `list` has picked; 0 for none.
+    int pickedKey(const QComboBox* list) const;
+
     TJoyCntrl& window_;
+    QComboBox* menuList_ = nullptr; // the list whose context menu is open
     QPointer<DefinitionsWindow> definitions_;
     QPointer<MidiMonitorWindow> monitor_;
     QPointer<MoreInputsWindow> moreInputs_;

@@ -65,9 +65,10 @@ TEST_F(E2eWorkshopTest, TheMonitorShowsWhatTheJackClientReceives) {
         << m.status->text().toStdString();
     // The rate is of the last second: it counts the moves while they are that recent (on a
     // loaded machine the marker's wait alone can take longer).
-    if (sinceTheMoves.elapsed() < 900)
+    if (sinceTheMoves.elapsed() < 900) {
         EXPECT_FALSE(m.status->text().startsWith(QStringLiteral("0 messages/s")))
             << m.status->text().toStdString();
+    }
 
     // Paused: the lines stay as they are while the messages go out; Clear empties the log.
     QTest::mouseClick(m.pauseButton, Qt::LeftButton);

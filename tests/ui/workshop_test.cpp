@@ -15,14 +15,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -430,3 +433,48 @@ TEST_F(WorkshopTest, ThePlotShowsTheLineBeingTyped) {
 }
 
 } // namespace
+
+// A definition with an error says so where it is picked: its entry's tooltip, the closed list's
+// tooltip while it is the pick, and the list's "Definitions…" opens at its line.
+TEST_F(WorkshopTest, AnErrorDefinitionPickedInAListSaysWhatIsWrong) {
+    writeProfile(QStringLiteral("[Controllers]\n"
+                                "1=SLIDER Modulation B 0 T 127 176 1 L\n"
+                                "3=SLIDER Upside B 127 T 0 176 7 L\n"
+                                "4=BUTTON NoPlace B 0 T 127 144 60\n"
+                                "[HorisontalAxis]\nxControllerID=1\n"
+                                "[VerticalAxis]\nyControllerID=0\n"
+                                "[Button1]\nb1ControllerID=0\n"));
+    TJoyCntrl& w = open();
+    const auto entryTip = [](const QComboBox* list, int i) {
+        return list->itemData(i, Qt::ToolTipRole).toString();
+    };
+    EXPECT_EQ(entryTip(w.XControllers, 0), QString()) << "a good definition has no sign";
+    EXPECT_TRUE(entryTip(w.XControllers, 1).startsWith(QStringLiteral("error: no usable range")))
+        << entryTip(w.XControllers, 1).toStdString();
+    EXPECT_TRUE(entryTip(w.b1Controllers, 0).startsWith(QStringLiteral("error: no L")))
+        << entryTip(w.b1Controllers, 0).toStdString();
+    EXPECT_EQ(w.XControllers->toolTip(),
+              QStringLiteral("Controllers\n") + entryTip(w.XControllers, 1));
+    EXPECT_EQ(w.YControllers->toolTip(), QStringLiteral("Controllers"));
+    w.XControllers->setCurrentIndex(0);
+    EXPECT_EQ(w.XControllers->toolTip(), QStringLiteral("Controllers"));
+    w.XControllers->setCurrentIndex(1);
+
+    // The context menu as a right click opens it; its "Definitions…" is chosen.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Definitions…")) a->trigger();
+        menu->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            w.XControllers->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.XControllers, &click);
+    DefinitionsWindow* d = w.workshop()->definitionsWindow();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_NE(d->list->currentItem(), nullptr);
+    EXPECT_EQ(d->list->currentItem()->text(DefinitionsWindow::KeyColumn), QStringLiteral("3"));
+    EXPECT_EQ(d->line->text(), QStringLiteral("SLIDER Upside B 127 T 0 176 7 L"));
+}
