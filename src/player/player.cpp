@@ -222,6 +222,15 @@ void Player::growForJoystick() {
         if (i.input.kind == JoyInputKind::Axis)
             if (AxisDeadZone* zone = deadZoneOf(g_, i.input.number)) zone->Trigger = i.trigger;
     }
+    grown();
+}
+
+void Player::ensureRecord(JoyInput input) {
+    g_.Extra.ensure(input);
+    grown();
+}
+
+void Player::grown() {
     setExtraAxesRunning(g_, running_);
     lastAxes_.resize(g_.Extra.Axes.size()); // here, so that a movement allocates nothing
 }

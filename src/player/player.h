@@ -133,6 +133,9 @@ public:
     // Records for every input of the joystick in use (existing ones stay as they are); while
     // running a new axis takes the others' stop state. Every axis learns whether it is a trigger.
     void growForJoystick();
+    // A record for `input` (one there stays as it is), grown as a joystick's are: while running
+    // a new axis takes the others' stop state. For inputs set up with no joystick there.
+    void ensureRecord(JoyInput input);
 
     // The translation of one message on the records and the output in use.
     MoveResult move(uint32_t lParam);
@@ -187,6 +190,8 @@ private:
 
     void joystickChanged(const JoystickWatch::Event& e);
     void resetTransposition();
+    // After records were grown: the axes' stop state, and room for every axis's last position.
+    void grown();
 
     // The learner's answer for this event, told after it was played.
     void tellLearned(std::optional<JoyInput> input);

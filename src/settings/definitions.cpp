@@ -1,28 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "definitions.h"
 
-#include "core/definition_check.h"
 #include "core/definition_parser.h"
-#include "extra_settings.h"
 
 #include <cstring>
 #include <utility>
 
-namespace {
-
-// The problems of a definition the checker calls an error, judged on the whole value as the
-// profile gives it; "" for one without errors.
-std::string errorsOf(const Profile& profile, const std::string& key, AxisMapping mapping) {
-    const DefinitionCheck check =
-        checkDefinitionLine(profile.value("Controllers", key).value_or(""), mapping);
-    return check.verdict == Verdict::Error ? problemsText(check) : std::string();
-}
-
-} // namespace
-
 DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
     DefinitionNames names;
-    const AxisMapping mapping = mappingOf(profile);
     g.SliderCount = 0;
     g.ButtonCount = 0;
     for (int k = 1; k <= 127; ++k) {
@@ -34,12 +19,12 @@ DefinitionNames loadDefinitions(const Profile& profile, KorvaneGlobals& g) {
             g.Sliders[g.SliderCount++] = parsed.def;
             names.sliders.push_back(parsed.name);
             names.sliderKeys.push_back(k);
-            names.sliderErrors.push_back(errorsOf(profile, key, mapping));
+            names.sliderLines.push_back(profile.value("Controllers", key).value_or(""));
         } else if (parsed.kind == DefinitionKind::Button && g.ButtonCount < kTableSize) {
             g.Buttons[g.ButtonCount++] = parsed.def;
             names.buttons.push_back(parsed.name);
             names.buttonKeys.push_back(k);
-            names.buttonErrors.push_back(errorsOf(profile, key, mapping));
+            names.buttonLines.push_back(profile.value("Controllers", key).value_or(""));
         }
     }
     return names;

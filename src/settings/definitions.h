@@ -15,10 +15,9 @@ struct DefinitionNames {
     // The [Controllers] key each entry was read from, in the same order.
     std::vector<int> sliderKeys;
     std::vector<int> buttonKeys;
-    // What is wrong with each entry that has an error ("" for the others), in the same order:
-    // the lists say it where such a definition is picked.
-    std::vector<std::string> sliderErrors;
-    std::vector<std::string> buttonErrors;
+    // Each entry's whole line as the profile gives it, in the same order, for judging it.
+    std::vector<std::string> sliderLines;
+    std::vector<std::string> buttonLines;
 };
 
 // The table entry the definition under `key` fills (its kind in `kind`), or -1 when it fills none.

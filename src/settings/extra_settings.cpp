@@ -101,14 +101,10 @@ PadCurve curveOf(const std::optional<std::string>& text) {
 
 } // namespace
 
-AxisMapping mappingOf(const ProfileValues& profile) {
-    const std::optional<std::string> mapping = profile.value("Settings", "Mapping");
-    return mapping && sameNoCase(*mapping, "fine") ? AxisMapping::Fine : AxisMapping::Classic;
-}
-
 LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile) {
     LoadedExtraSettings loaded;
-    loaded.Mapping = mappingOf(profile);
+    if (const std::optional<std::string> mapping = profile.value("Settings", "Mapping"))
+        if (sameNoCase(*mapping, "fine")) loaded.Mapping = AxisMapping::Fine;
     loaded.TransposeLimit =
         transposeLimitOctaves(readIniInt(profile, "Settings", "TransposeLimit", 3));
     loaded.XDeadZone = readIniInt(profile, "HorisontalAxis", "xDeadZone", 0);

@@ -58,9 +58,6 @@ struct LoadedExtraSettings {
     std::vector<ExtraInputSettings> inputs; // in the order of their sections in the file
 };
 
-// The axes' mapping as [Settings] Mapping names it: fine, else classic.
-AxisMapping mappingOf(const ProfileValues& profile);
-
 // Reads the Mapping key and every section of a further input.
 LoadedExtraSettings LoadExtraSettings(const ProfileValues& profile);
 

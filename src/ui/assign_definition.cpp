@@ -72,7 +72,7 @@ void AssignByTouch::assign(JoyInput input) {
         list->setCurrentIndex(index);
         w.setControllers(list);
     } else {
-        w.records().Extra.ensure(input);
+        w.player().ensureRecord(input);
         assignExtraDefinition(w.records(), input, index);
         if (MoreInputsWindow* more = workshop_.moreInputsWindow()) more->fillDefinitions();
     }

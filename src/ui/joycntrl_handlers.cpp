@@ -98,9 +98,9 @@ void TJoyCntrl::initControllers() {
         const TAssignment& a = assignmentOf(g_, row.input);
         const DefinitionNames& names = loaded.names;
         if (isAxis(row.input))
-            fillDefinitionList(row.list, names.sliders, names.sliderErrors);
+            fillDefinitionList(row.list, names.sliders, names.sliderLines, g_.Mapping);
         else
-            fillDefinitionList(row.list, names.buttons, names.buttonErrors);
+            fillDefinitionList(row.list, names.buttons, names.buttonLines, g_.Mapping);
         if (isAxis(row.input)) {
             row.reverse->setChecked(a.Reverse);
             row.channels->setItemIndex(a.Channel);

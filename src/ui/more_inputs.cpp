@@ -189,9 +189,8 @@ void MoreInputsWindow::addInput(JoyInput input) {
 }
 
 TAssignment* MoreInputsWindow::record(JoyInput input) {
-    KorvaneGlobals& g = workshop_.window().records();
-    g.Extra.ensure(input);
-    return g.Extra.assignment(input);
+    workshop_.window().player().ensureRecord(input);
+    return workshop_.window().records().Extra.assignment(input);
 }
 
 void MoreInputsWindow::build(const JoystickInputs& inputs) {
@@ -236,10 +235,8 @@ void MoreInputsWindow::build(const JoystickInputs& inputs) {
 
     // Records for every input listed: growing them now, between events, is safe; while running,
     // a new axis record takes the stop state of the others.
-    KorvaneGlobals& g = workshop_.window().records();
     for (const JoystickInputInfo& i : shown)
-        g.Extra.ensure(i.input);
-    setExtraAxesRunning(g, workshop_.window().Running());
+        workshop_.window().player().ensureRecord(i.input);
 
     auto* outer = new QVBoxLayout(body_);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -378,9 +375,8 @@ void MoreInputsWindow::connectRow(size_t index) {
     connect(r.range, &QScrollBar::valueChanged, this,
             [this, input](int v) { record(input)->Sens = static_cast<uint8_t>(v); });
     connect(r.pause, &QToolButton::toggled, this, [this, input](bool on) {
-        KorvaneGlobals& g = workshop_.window().records();
-        g.Extra.ensure(input);
-        ExtraAxis* axis = g.Extra.axis(input.number);
+        workshop_.window().player().ensureRecord(input);
+        ExtraAxis* axis = workshop_.window().records().Extra.axis(input.number);
         axis->Paused = on;
         axis->A.Stop = axisStopped(on, workshop_.window().Running());
     });

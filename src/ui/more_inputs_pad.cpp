@@ -133,9 +133,8 @@ void MoreInputsWindow::connectPad(size_t index) {
     const JoyInput input = r.input;
     ignoreWheelWhileClosed(r.padCurve);
     auto axisOf = [this, input]() -> ExtraAxis& {
-        KorvaneGlobals& g = workshop_.window().records();
-        g.Extra.ensure(input);
-        return *g.Extra.axis(input.number);
+        workshop_.window().player().ensureRecord(input);
+        return *workshop_.window().records().Extra.axis(input.number);
     };
     connect(r.pad, &QCheckBox::toggled, this, [this, index, axisOf](bool on) {
         ExtraAxis& axis = axisOf();

@@ -49,6 +49,15 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
         list->installEventFilter(this);
     }
     window.player().setTransposeListener([this](int s) { emit transpositionChanged(s); });
+    // The lists judge their definitions by the mapping in use.
+    connect(this, &Workshop::mappingChanged, this, [this] {
+        TJoyCntrl& w = window_;
+        const DefinitionNames& names = w.player().names();
+        for (QComboBox* list : {w.XControllers, w.YControllers})
+            markDefinitionErrors(list, names.sliderLines, w.records().Mapping);
+        for (QComboBox* list : {w.b1Controllers, w.b2Controllers})
+            markDefinitionErrors(list, names.buttonLines, w.records().Mapping);
+    });
 }
 
 Workshop::~Workshop() {
@@ -141,11 +150,12 @@ QComboBox* Workshop::sliderList(int axis) const {
 namespace {
 
 void refill(QComboBox* list, const std::vector<std::string>& before,
-            const std::vector<std::string>& names, const std::vector<std::string>& errors,
-            DefinitionKind kind, const DefinitionRename& rename, const DefinitionRemoval& removal) {
+            const std::vector<std::string>& names, const std::vector<std::string>& lines,
+            AxisMapping mapping, DefinitionKind kind, const DefinitionRename& rename,
+            const DefinitionRemoval& removal) {
     const int index = keptIndex(before, list->currentIndex(), names, kind, rename, removal);
     list->clear();
-    fillDefinitionList(list, names, errors);
+    fillDefinitionList(list, names, lines, mapping);
     // From code: no change handler runs.
     list->setCurrentIndex(index);
 }
@@ -159,11 +169,11 @@ void Workshop::reloadDefinitions(const DefinitionRename& rename, const Definitio
         player.reloadDefinitions(Profile(w.records().IniFileName), rename, removal);
     const DefinitionNames& names = player.names();
     for (QComboBox* list : {w.XControllers, w.YControllers})
-        refill(list, before.sliders, names.sliders, names.sliderErrors, DefinitionKind::Slider,
-               rename, removal);
+        refill(list, before.sliders, names.sliders, names.sliderLines, w.records().Mapping,
+               DefinitionKind::Slider, rename, removal);
     for (QComboBox* list : {w.b1Controllers, w.b2Controllers})
-        refill(list, before.buttons, names.buttons, names.buttonErrors, DefinitionKind::Button,
-               rename, removal);
+        refill(list, before.buttons, names.buttons, names.buttonLines, w.records().Mapping,
+               DefinitionKind::Button, rename, removal);
     if (w.Running()) player.selectDefinitions(w.listSelections());
     emit definitionsReloaded();
 }

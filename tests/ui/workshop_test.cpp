@@ -434,8 +434,9 @@ TEST_F(WorkshopTest, ThePlotShowsTheLineBeingTyped) {
 
 } // namespace
 
-// A definition with an error says so where it is picked: its entry's tooltip, the closed list's
-// tooltip while it is the pick, and the list's "Definitions…" opens at its line.
+// A definition with an error under the mapping in use says so where it is picked: its entry's
+// tooltip, the closed list's tooltip while it is the pick, and the list's "Definitions…" opens at
+// its line.
 TEST_F(WorkshopTest, AnErrorDefinitionPickedInAListSaysWhatIsWrong) {
     writeProfile(QStringLiteral("[Controllers]\n"
                                 "1=SLIDER Modulation B 0 T 127 176 1 L\n"
@@ -477,4 +478,15 @@ TEST_F(WorkshopTest, AnErrorDefinitionPickedInAListSaysWhatIsWrong) {
     ASSERT_NE(d->list->currentItem(), nullptr);
     EXPECT_EQ(d->list->currentItem()->text(DefinitionsWindow::KeyColumn), QStringLiteral("3"));
     EXPECT_EQ(d->line->text(), QStringLiteral("SLIDER Upside B 127 T 0 176 7 L"));
+
+    // Under the fine mapping that slider falls as the stick rises, which is no error.
+    w.workshop()->showMoreInputs();
+    ASSERT_NE(w.workshop()->moreInputsWindow(), nullptr);
+    auto* fine =
+        w.workshop()->moreInputsWindow()->findChild<QCheckBox*>(QStringLiteral("fineMapping"));
+    ASSERT_NE(fine, nullptr);
+    fine->click();
+    EXPECT_EQ(entryTip(w.XControllers, 1), QString());
+    EXPECT_EQ(w.XControllers->toolTip(), QStringLiteral("Controllers"));
+    EXPECT_FALSE(entryTip(w.b1Controllers, 0).isEmpty()) << "the button's error stays";
 }
