@@ -133,12 +133,21 @@ void TJoyCntrl::Close() {
     SavedSettings s;
     s.Resolution = g.JoyResolution;
     s.Period = g.JoyPeriod;
-    s.x = {g.AxisX.Channel, g.AxisX.Reverse, xPause->isChecked(),
-           g.AxisX.Center,  g.AxisX.Sens,    XControllers->currentIndex()};
-    s.y = {g.AxisY.Channel, g.AxisY.Reverse, yPause->isChecked(),
-           g.AxisY.Center,  g.AxisY.Sens,    YControllers->currentIndex()};
-    s.b1 = {b1Controllers->currentIndex(), g.Btn1.Channel};
-    s.b2 = {b2Controllers->currentIndex(), g.Btn2.Channel};
+    for (const DesignRow& row : rows_) {
+        const TAssignment& a = assignmentOf(g, row.input);
+        const int listed = row.list->currentIndex();
+        switch (row.input) {
+        case DesignInput::Horizontal:
+        case DesignInput::Vertical:
+            (row.input == DesignInput::Horizontal ? s.x : s.y) = {
+                a.Channel, a.Reverse, row.pause->isChecked(), a.Center, a.Sens, listed};
+            break;
+        case DesignInput::Button1:
+        case DesignInput::Button2:
+            (row.input == DesignInput::Button1 ? s.b1 : s.b2) = {listed, a.Channel};
+            break;
+        }
+    }
 
     Profile profile(g.IniFileName);
     const SaveResult saved = SavePlayerSettings(profile, s, player_->output().chosen(), g);

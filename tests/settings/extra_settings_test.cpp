@@ -277,6 +277,43 @@ TEST(ExtraSettingsPads, ReadWrittenBackAndAbsentAsBefore) {
     EXPECT_EQ(readBytes(path), none + "CenterPosition=4\n");
 }
 
+// Every channel, of the four inputs and of the further ones, lands in the 16 the window shows:
+// past 16 (or 0, read as 255) it is the last, so a button never sends a status byte of another
+// kind of message.
+TEST(PlayerSettingsLoad, EveryChannelIsOneOfTheSixteen) {
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* value;
+        uint8_t index; // the channel's index in the records (channel - 1)
+    };
+    const Row rows[] = {
+        {"Button14", "Channel", "17", 15}, {"Hat1Down", "Channel", "0", 15},
+        {"Axis3", "Channel", "20", 15},    {"Axis3", "Channel", "16", 15},
+        {"Button3", "Channel", "1", 0},    {"HorisontalAxis", "xChannel", "40", 15},
+        {"Button2", "b2Channel", "0", 15},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + " " + row.key + "=" + row.value);
+        TempDir dir;
+        const std::string path = dir.file("korvane.ini");
+        writeBytes(path, std::string("[") + row.section + "]\n" + row.key + "=" + row.value + "\n");
+        KorvaneGlobals g;
+        LoadPlayerSettings(Profile(path), g);
+        const std::string section = row.section;
+        const TAssignment* a = section == "HorisontalAxis" ? &g.AxisX
+                               : section == "Button2"      ? &g.Btn2
+                                                           : nullptr;
+        if (!a) {
+            const std::optional<JoyInput> input = extraInputOfSection(section);
+            ASSERT_TRUE(input);
+            a = g.Extra.assignment(*input);
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Channel, row.index);
+    }
+}
+
 // Dead zones: read by the one loader within 0 to 99, written only where they changed, so a
 // profile without them keeps its bytes, and one with them keeps the text it had.
 TEST(DeadZoneSettings, LoadedWithinTheirRangeAndSavedOnlyWhenChanged) {
