@@ -6,6 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 cmake --build "$root/build" -j "$(nproc)" \
     --target korvane_bench_core korvane_bench_monitor korvane_bench_midi korvane_bench_midi_reconnect korvane_bench_joystick \
+    korvane_bench_midi_gui_thread \
     korvane_bench_profile korvane_bench_synth korvane_bench_window korvane_bench_window_extra \
     korvane_bench_window_profile
 echo "== translation (one movement event, one button event)"
@@ -16,6 +17,8 @@ echo "== MIDI: midiOutShortMsg to the bytes in a JACK client"
 "$root/build/bench/devices/korvane_bench_midi"
 echo "== MIDI: sends while destinations and the server restart; the rate at which drops begin"
 "$root/build/bench/devices/korvane_bench_midi_reconnect"
+echo "== MIDI: the GUI thread's time in each call into the layer while destinations and the server restart"
+"$root/build/bench/devices/korvane_bench_midi_gui_thread"
 echo "== joystick: latency to the GUI thread, CPU and wakeups"
 SDL_JOYSTICK_DISABLE_UDEV=1 "$root/build/bench/devices/korvane_bench_joystick"
 echo "== profile: the reads of a start-up (default and 50 MB profile) and a save"

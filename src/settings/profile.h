@@ -91,7 +91,7 @@ public:
     // key another program saved meanwhile is kept. A file the user may
     // not write, or one that is not a regular file, is left as it was and the result says
     // why. Where its folder takes no temporary file the file is written in place, after a
-    // copy of its old bytes has been kept in backupDirectory(). When the entries leave the
+    // copy of its old bytes has been kept in the backup directory. When the entries leave the
     // file as it is, nothing is written.
     SaveResult writeValues(const std::vector<ProfileEntry>& entries);
 
@@ -117,7 +117,6 @@ public:
 
     // Where the copy of the old bytes goes before an in-place write; by default
     // $XDG_STATE_HOME/korvane (~/.local/state/korvane).
-    const std::string& backupDirectory() const { return backupDirectory_; }
     void setBackupDirectory(std::string dir) { backupDirectory_ = std::move(dir); }
     // The copy's full path for this profile.
     std::string backupPath() const;

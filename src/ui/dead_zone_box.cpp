@@ -21,7 +21,7 @@ void showZone(QSpinBox* box, KorvaneGlobals& g, int axis) {
 
 QString deadZoneHint() {
     return QStringLiteral("Dead zone: the share of the way from rest to an end that sends the "
-                          "rest value (a stick's centre, a trigger's rest)");
+                          "rest value (a stick's center, a trigger's rest)");
 }
 
 QSpinBox* newDeadZoneBox(QWidget* parent, KorvaneGlobals& g, int axis) {

@@ -179,6 +179,9 @@ TEST(HelpFile, DescribesWhatTheProgramDoes) {
             EXPECT_FALSE(text.contains(s)) << row.anchor << " still says: " << s.toStdString();
     }
 
+    // One word for the axis's middle, as the windows spell it.
+    EXPECT_FALSE(html.contains(QStringLiteral("centre"), Qt::CaseInsensitive));
+
     // Getting started comes first, in the contents and as a topic.
     const QRegularExpression link(QStringLiteral("<li><a href=\"#([^\"]+)\">"));
     EXPECT_EQ(link.match(html).captured(1), QStringLiteral("getting-started"));
