@@ -3,6 +3,7 @@
 #include "joycntrl.h"
 
 #include "core/translation.h"
+#include "devices/midi/midi_backends.h"
 #include "tags.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/spinedit.h"
@@ -69,7 +70,7 @@ void TJoyCntrl::SetupOutputs() {
     for (const OutputEntry& e : list)
         listed = listed || e.name == chosen;
     for (const OutputEntry& e : list) {
-        if (choice && !listed && (e.api == MidiApiKind::Builtin || e.isVirtual)) {
+        if (choice && !listed && (midiBackend(e.api).synthesizer || e.isVirtual)) {
             const OutputEntry& c = outputs.chosenEntry();
             entries.emplace_back(
                 state == RememberedOutput::State::Waiting
