@@ -54,6 +54,23 @@ uint16_t padReleaseTravel(const PadSettings& pad) {
     return percentOfTravel(std::min<int>(pad.Off, on - 1));
 }
 
+namespace {
+
+// Whether byte `pos` of the template is the velocity of a note on: the third byte of a message
+// whose status is 9n, the messages cut as SendTemplate cuts them.
+bool isNoteOnVelocity(const TControllerDef& def, int pos) {
+    const int end = std::min<int>(def.Count, kMsgSize);
+    for (int i = 0; i < end;) {
+        const uint8_t lead = def.Msg[i];
+        const int length = (lead == 0xC0 || lead == 0xD0) ? 2 : 3;
+        if (pos < i + length) return (lead & 0xF0) == 0x90 && pos == i + 2;
+        i += length;
+    }
+    return false;
+}
+
+} // namespace
+
 void writeStrike(TControllerDef& def, uint8_t velocity) {
     if (def.LowPos >= kMsgSize) return;
     if (def.LowPos != 0) {
@@ -61,7 +78,10 @@ void writeStrike(TControllerDef& def, uint8_t velocity) {
         const int span = def.Top - def.Bottom;
         const int step =
             span >= 0 ? (span * velocity + 126) / 127 : -((-span * velocity + 126) / 127);
-        def.Msg[def.LowPos] = static_cast<uint8_t>(static_cast<uint16_t>(def.Bottom + step) & 0xFF);
+        uint8_t value = static_cast<uint8_t>(static_cast<uint16_t>(def.Bottom + step) & 0xFF);
+        // A note on with velocity 0 is a note off: a strike's note sounds, however its range runs.
+        if (value == 0 && isNoteOnVelocity(def, def.LowPos)) value = 1;
+        def.Msg[def.LowPos] = value;
         return;
     }
     def.Msg[0] = static_cast<uint8_t>(static_cast<uint16_t>(def.Top) & 0xFF);
@@ -82,13 +102,16 @@ PadEvent padMove(KorvaneGlobals& g, ExtraAxis& axis, uint16_t position, uint32_t
     const uint16_t before = s.HasSample ? s.Travel : 0; // before any sample: at rest
     const bool rising = travel > before;
     // The pull is timed from its first sample seen rising: the sample before it may be long
-    // past, as the joystick layer reports nothing while the axis stands still.
-    const bool first = rising && !s.Rising;
+    // past, as the joystick layer reports nothing while the axis stands still. It is timed
+    // again only once the axis is back at the release point, so that a trigger's jitter on the
+    // way (a sample a little lower) does not start it again and make a slow pull the fastest.
+    if (travel <= padReleaseTravel(axis.Pad) && !rising) s.Pulling = false;
+    const bool first = rising && !s.Pulling;
     if (first) {
         s.StartTravel = travel;
         s.StartTime = time;
+        s.Pulling = true;
     }
-    s.Rising = rising;
     s.Travel = travel;
     s.HasSample = true;
 

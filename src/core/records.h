@@ -89,7 +89,7 @@ struct PadSettings {
 // clock, compared by their difference only (so the 32 bits may wrap).
 struct PadState {
     bool Down = false;        // struck and not yet let go
-    bool Rising = false;      // the last sample was above the one before: a pull is under way
+    bool Pulling = false;     // a pull is being timed: it rose and is not back at the release point
     bool HasSample = false;   // Travel and Time hold a sample
     uint16_t Travel = 0;      // the last sample's travel from rest
     uint16_t StartTravel = 0; // where the pull under way began to be seen

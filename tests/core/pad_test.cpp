@@ -105,6 +105,22 @@ TEST_F(PadTest, PullsStrikeAtTheStrikePointWithTheirVelocity) {
     }
 }
 
+// A trigger's jitter on the way up (a sample a little lower, above the release point) does not
+// start the timing again: the pull strikes as the smooth one does, not as the fastest.
+TEST_F(PadTest, AJitterOnTheWayUpKeepsThePullsTiming) {
+    const std::vector<AxisPosition> smooth = pull(300);
+    std::vector<AxisPosition> jittery = smooth;
+    // The sample before the one reaching the strike point (75 ms of 300 is 25 %) 10 lower.
+    jittery[73].position = static_cast<uint16_t>(jittery[72].position - 10);
+    const auto a = play(smooth);
+    SetUp();
+    const auto b = play(jittery);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].second, (Bytes{0x92, 60, 25}));
+    EXPECT_EQ(b[0].second, a[0].second);
+}
+
 TEST_F(PadTest, ReachingTheStrikePointInOneSampleIsTheLoudest) {
     const auto sent = play({{2, 30000, 5000}});
     ASSERT_EQ(sent.size(), 1u);
@@ -159,6 +175,10 @@ TEST_F(PadTest, TheValueGoesOntoTheDefinitionsRange) {
         writeStrike(def, r.velocity);
         EXPECT_EQ(def.Msg[2], r.value) << r.bottom << ".." << r.top << " v " << int(r.velocity);
     }
+    // A note on's velocity is never 0 (a note off), however the range runs.
+    TControllerDef falling = makeDef(127, 0, {144, 60, 0}, 2); // BUTTON X B 127 T 0 144 60 L
+    writeStrike(falling, 127);
+    EXPECT_EQ(falling.Msg[2], 1);
     // A note definition with L on its status byte: Top as status, the velocity in every note on
     // (the program change between them is cut as two bytes).
     TControllerDef chord = makeDef(128, 144, {0, 60, 100, 192, 5, 144, 64, 100});
