@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the package's two changelogs from the release notes in the AppStream metainfo, so that
 # the notes are written once:
 #   OUT/changelog.gz         every <release>, newest first, as a Debian changelog of upstream

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardening Debian builds its packages with (dpkg-buildflags with hardening=+all on
 # bookworm): the fortified glibc functions, the strong stack protector, format-string errors, a
 # read-only relocation table resolved at start (-z relro -z now) and a position-independent

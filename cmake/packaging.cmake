@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` for a Debian package whose dependencies are read from the libraries the program
 # links (dpkg-shlibdeps), with a stripped binary, and the files Debian policy asks for in
 # /usr/share/doc/korvane: a machine-readable copyright file and the changelogs, gzipped.

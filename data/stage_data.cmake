@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DPROFILE=... -DHELP=... -DDEST=... -P stage_data.cmake
 file(MAKE_DIRECTORY "${DEST}")
 if(NOT EXISTS "${DEST}/korvane.ini" AND NOT IS_SYMLINK "${DEST}/korvane.ini")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian/Ubuntu packages Korvane needs to build and run it; with --test, also what
 # the tests, the benchmarks and the package build need.
 # Only what is missing is installed; it never asks questions.

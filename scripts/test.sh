@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Korvane twice (normal, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test. The JACK dummy server and Xvfb that the
 # tests need are started and stopped by the tests themselves.

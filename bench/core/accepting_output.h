@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output that takes every message at no cost beyond keeping a sum of them (so the calls are
 // not optimised away): what the benchmarks of the event path send to.
 #pragma once

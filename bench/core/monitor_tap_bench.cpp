@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the MIDI monitor's tap adds to each message sent: one short message straight to an
 // accepting output, and the same through the tap (with the monitor's draining counted in).
 // With the monitor closed the tap is not in the path at all, so the first figure is that case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time and heap allocations of one joystick event through the translation.
 #include "accepting_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick capture figures on an SDL virtual joystick: the latency from a change of the stick to
 // the message handled on the receiver's thread, and the CPU time and wakeups of a still stick.
 // Run: korvane_bench_joystick [seconds for each idle figure, default 10]

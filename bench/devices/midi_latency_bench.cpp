@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from midiOutShortMsg to the bytes in a JACK client, against the JACK cycle.
 // Starts a JACK server of its own (dummy driver, 48 kHz, 256 frames) and prints p50/p99.
 #include "devices/mmsystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What midiOutShortMsg costs while the destination vanishes and returns (and once while the
 // server itself restarts), at 256 and 4096 frames per period, and the message rate at which an
 // output starts to refuse or lose messages, at 64, 256 and 4096 frames. Each part runs on a JACK

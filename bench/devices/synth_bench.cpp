@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth: note-on through midiOutShortMsg to the first non-silent sample on the
 // synth's ports of our one JACK client (a server of its own, dummy driver, 48 kHz, 256 frames),
 // the memory the soundfont adds, and the CPU it takes idle and with ten notes held. Prints its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reads of a start-up (the 127 definition lines and the 18 settings, through the
 // same functions the window uses) on the default profile and on a 50 MB one, each from a
 // fresh process's point of view (nothing kept yet); and a save of the window's settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to a program's first frame on an X display: starts it, waits until it maps a top-level
 // window and then until that window's pixels change from what the display showed there at the
 // map (the first frame drawn), prints the time from the start to that frame, then sends SIGTERM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the start-up figure: one empty Qt Widgets window that closes on SIGTERM the
 // way Korvane does (a pipe written by the handler, read in the event loop).
 #include <QApplication>

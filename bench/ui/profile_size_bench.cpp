@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start and close on profiles of three sizes, side by side in one run, on the real
 // parts (a JACK server of its own, the offscreen platform): the default profile, and the default
 // profile grown to 1 MB and to 50 MB by notes the user keeps in it (comment lines and sections

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of Korvane side by side with a minimal Qt window: pairs run in turn (Korvane, then the
 # window) on a private Xvfb with a black root, with a JACK dummy server of its own running unless
 # --no-jack. For each pair: the time to the first frame drawn, and the whole run (start, first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window's benchmarks share, on the real parts: a JACK server of their own (dummy
 // driver) with a JACK client as the destination, and the window on the offscreen platform playing
 // to it from a profile the benchmark writes.

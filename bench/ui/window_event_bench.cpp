@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI thread's cost of one joystick event in the main window, on the real parts: a JACK
 // server of its own (dummy driver) with a JACK client as the destination, the window on the
 // offscreen platform. Prints

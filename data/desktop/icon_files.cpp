@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon as the files a desktop installs, from the picture the window uses:
 //   korvane_icon_files DIR   ->   DIR/korvane.svg and DIR/korvane-N.png for each size N.
 #include "ui/widgets/icons.h"

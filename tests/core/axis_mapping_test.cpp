@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movement event: position to value, clamps, change detection, template writes.
 #include "core/translation.h"
 #include "core_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any template content and any Count, LowPos and HighPos: nothing is read or written outside
 // the record, and every event returns.
 #include "core/translation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick buttons: pressed and released values, hold codes, both buttons in one event.
 #include "core/translation.h"
 #include "core_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building definitions and assignments for the translation tests.
 #pragma once
 

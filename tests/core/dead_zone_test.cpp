@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dead zones: every position inside sends exactly the centre (a trigger its rest value), and the
 // mapping goes on from the edge without a jump, in both mappings, for 7 and 14 bits.
 #include "core/extra_inputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definition checker: each mistake the help warns about, once, with its verdict.
 #include "core/definition_check.h"
 

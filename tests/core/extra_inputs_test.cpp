@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The further axes, buttons and hat directions of a gamepad.
 #include "core/extra_inputs.h"
 #include "core/transpose.h"

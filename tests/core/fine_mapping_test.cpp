@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fine mapping: every value of the definition's range, rising with the stick, with the
 // classic meaning of reverse, centre and range; and the classic mapping left as it was.
 #include "core/translation.h"

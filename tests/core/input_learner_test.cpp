@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Learning an input by touching it: the one touched is learned, and nothing else, once.
 #include "core/input_learner.h"
 

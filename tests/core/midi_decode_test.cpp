@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's words for short messages, and its tap in front of an output.
 #include "core/midi_decode.h"
 #include "core/midi_tap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI output for tests that keeps every accepted message as its three bytes.
 #pragma once
 

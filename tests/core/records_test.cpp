@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tables, the selection of a definition and the reset of the process-wide state.
 #include "core/records.h"
 #include "core_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting templates into short messages, and what happens when the output refuses them.
 #include "core/translation.h"
 #include "core_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture through SDL's real event path with a virtual joystick: positions, change bits, the
 // period and threshold rules, and who may hold the capture.
 #include "joystick_test_support.h"

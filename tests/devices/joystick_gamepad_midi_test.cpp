@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad through SDL's real event path into the translation: every input reaches the MIDI
 // output with its own definition and channel, and the fine mapping gives a slow sweep every value.
 #include "../core/recording_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad's further axes, buttons and hat directions through SDL's real event path: each
 // reported with its number and name, by the same rules as the two axes and two buttons.
 #include "joystick_test_support.h"

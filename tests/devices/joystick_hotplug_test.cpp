@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joysticks coming and going: no joystick, unplugging during capture, plugging in again, and the
 // pump that serves a joystick without a device node.
 #include "joystick_test_support.h"

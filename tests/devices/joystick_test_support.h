@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the joystick tests share: a receiver that records the joystick messages it handles, and a
 // fixture that starts each test with a fresh joystick service and no joystick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No JACK server runs under the name the tests see (and this machine has no ALSA sequencer):
 // no devices from JACK (the built-in synth stays), clear errors, no exception, no hang.
 #include "devices/midi/midi_handle_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI layer follows its connections on a real JACK server: destinations that go and come
 // back, connections that a patchbay removes or adds, and what the owner is told.
 #include "devices/midi/midi_events.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output port's delivery, cycle by cycle, without a server: the slot is driven as the process
 // callback drives it, told each cycle whether the port is connected, and writes into a buffer
 // that takes a given number of messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI layer against a real JACK server (dummy driver) and a real JACK client of the test.
 #include "devices/midi/midi_handle_output.h"
 #include "devices/mmsystem.h"

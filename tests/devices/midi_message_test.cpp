@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure parts of the MIDI layer: message lengths, list names, saved names, error texts.
 #include "devices/midi/midi_destinations.h"
 #include "devices/midi/midi_message.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reset net of an open output over a port that refuses chosen messages: every message is
 // tried, the first refusal is returned, and the notes that could not be ended are kept.
 #include "devices/midi/midi_handles.h"

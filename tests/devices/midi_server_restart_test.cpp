@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JACK server itself goes away under an open output and comes back: a private server of
 // this test (dummy driver), so no other test loses its server.
 #include "devices/midi/midi_handle_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ends of the netjack test, each on the JACK server named by JACK_DEFAULT_SERVER.
 //   netjack_peer send NAME HEX...   Korvane's output: opens the output whose list name contains
 //                                   NAME, sends the short messages, prints "sent", and keeps the

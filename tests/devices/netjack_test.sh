@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Korvane's output reaching a MIDI client on another JACK server over netjack, on the loopback
 # address: server A (dummy driver) runs netmanager; server B runs the net driver with one MIDI
 # port from A. Korvane's output on A opens B's port there (NAME:midi_to_slave_1); a JACK MIDI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth picked like any output (midiOutOpen), on a real JACK server, heard by a JACK
 // audio client of the test connected to the synth's ports on our one client.
 #include "devices/midi/midi_handle_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth where no JACK server runs: it plays through FluidSynth's drivers, and with
 // no audio output at all the open fails with a text that says so.
 #include "devices/midi/midi_layer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth with the audio rendered by the test itself (as a shared audio client
 // would): loading, the queue, the messages it takes and refuses, and the soundfont choice.
 #include "devices/midi/midi_error_text.h"

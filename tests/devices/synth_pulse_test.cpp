@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth with no JACK server: it plays through PulseAudio (here PipeWire's, with a
 // null sink), and a recording client of the test hears it on the sink's monitor.
 #include "devices/synth/synth_driver_audio.h"

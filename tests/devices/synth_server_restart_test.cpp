@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth when its JACK server goes away, and on a new server of another rate: the
 // synth hosted on a client of the test's own, and the synth picked as an output of the MIDI
 // layer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the synth tests: loudness of rendered audio and the messages they play.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests that make a Debian root from this machine's configured apt sources. The
 # sourcing script has skip().
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands on a bare Debian root that has nothing but git and sudo: a user who is
 # not root (sudo without a password, as on a fresh desktop) runs `scripts/run.sh --version` in a
 # copy of the source tree, which must install what building and running need, build the program

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package installed into a clean Debian root, made by mmdebstrap (or debootstrap)
 # from this machine's configured apt sources: dpkg accepts it there with the packages its
 # Depends name and nothing else, and the installed program answers --version, checks its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed program as a packager and a user meet it.
 #   install_test.sh prefix  BUILD SOURCE   cmake --install into a fresh prefix, checked file by file
 #   install_test.sh destdir BUILD SOURCE   the same through DESTDIR under the configured prefix

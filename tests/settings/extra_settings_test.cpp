@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The further inputs' sections and the Mapping key: read, written back byte-safely, and absent
 // from a profile that never had them.
 #include "core/transpose.h"

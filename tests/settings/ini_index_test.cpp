@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index the program reads and saves through finds exactly what IniDocument finds, and edits
 // the bytes exactly as IniDocument::set() and appendLines() do.
 #include "settings/ini_document.h"

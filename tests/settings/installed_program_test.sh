@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build with --prefix into a temporary folder and with DESTDIR into another,
 # and checks that the installed program finds its default profile and help file there: the
 # location probe copied beside it prints what it finds, and the real program, started from

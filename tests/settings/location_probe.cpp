@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints where the program, run from this executable's folder, finds its profile and its
 // installed data: copied beside an installed korvane, it sees what korvane sees.
 #include "settings/ini_location.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane --check: one line per key of [Controllers], read as the program reads the profile,
 // and the exit status.
 #include "settings/profile_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One integer entry written the way every saver of the program writes (Profile::writeValues),
 // for the tests of the write itself: the file's bytes, its permissions, its lock and its failures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile under permissions, other file types, two writers, a kill during a save, and
 // edits made outside the program.
 #include "settings/file_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running part of a test as an ordinary user: permission bits mean nothing to root, so as
 // root the part runs in a forked child that has dropped to uid/gid 65534 (nobody).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A soak of the whole road: an SDL virtual joystick, the main window, the MIDI layer, a JACK
 // server of the soak's own (dummy driver) and a destination client in a process of its own
 // (korvane_soak_sink). Button events at full rate and at a human rate, unplug and replug cycles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak's destination: a JACK client in a process of its own, so it outlives a restart of the
 // JACK server (it opens its client again when the server is back) and can itself be restarted.
 // Every MIDI message it receives goes to FILE as one line of hex bytes, flushed at once. With

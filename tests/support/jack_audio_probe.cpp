@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jack_audio_probe.h"
 
 #include <jack/jack.h>

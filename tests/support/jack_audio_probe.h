@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JACK client of the test that records audio: two input ports, and for every period the frame
 // time at its start, its loudness (RMS, peak) and where its first sample above a threshold is.
 // Tests connect it to a program's output ports and wait for a period that meets a condition.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops the JACK server (dummy driver) that the MIDI tests of one build directory use;
 # give-back only gives back the places in JACK's table of test servers that no longer run
 # (start does it too; jack_places.sh).

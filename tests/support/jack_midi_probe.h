@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for MIDI over a real JACK server.
 //
 // JackMidiProbe: a JACK client of the test with one MIDI input port. It records the bytes of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # JACK's table of servers has eight places for the whole machine. A server that ends without
 # giving its place back (killed, or jackd itself failing in its shutdown, as seen after a client
 # had just gone) keeps it until a server of the same name starts and ends cleanly. The test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A test server that was killed leaves its place in JACK's table of servers (eight for the
 # machine); the fixture gives back the places of test servers that no longer run, this build
 # directory's and another's, so that killed test servers never fill the table. A running

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests that run the real program on a JACK server of their own (dummy driver)
 # with destinations recording through jack_midi_dump -a. The sourcing script has `work` (its
 # temporary directory), `skip` (the status of a skipped test) and fail().

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command beside a private PipeWire with its PulseAudio server and a null sink
 # "korvane_test" as the default sink (nothing reaches a sound card). Run it under
 # dbus-run-session:   dbus-run-session -- pipewire_pulse_session.sh COMMAND [ARGS...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command against PipeWire's JACK: PipeWire and WirePlumber in a D-Bus session of their
 # own with a private XDG_RUNTIME_DIR (no sound card needed; PipeWire's dummy driver runs the
 # graph), the command under pw-jack. The JACK test fixture then uses this server instead of

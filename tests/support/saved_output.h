@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The destination that a profile's saved output name opens: found by savedOutputName
 // (devices/midi_destinations.h), the rule the remembered output finds its choice by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "synth_jack_host.h"
 
 #include "devices/synth/synth_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synth on a JACK client of the test's own, hosted as a program that renders it in
 // its own audio callback would (SynthOptions::externalAudio): two output ports, filled from
 // SynthOutput::process in the client's process callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An SDL virtual gamepad of any shape (axes, buttons, hats; plain joystick or one SDL maps as a
 // game controller), driven on the joystick thread like VirtualJoystick. Each call returns when
 // SDL has taken the change and the capture layer has processed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An SDL virtual joystick for tests and benchmarks, driven through the joystick thread (the only
 // thread that calls SDL). It is what the capture layer sees as a real joystick with no device node.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests that run the real program on X: a private Xvfb server, the close a window
 # manager sends, the check for the commands a test needs and the end of its processes. The
 # sourcing script has `work` (its temporary directory), `app_pid` (the program), `skip` (the

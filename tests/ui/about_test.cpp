@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its geometry, its look, and OK bringing the main window back.
 #include "ui/widgets/aboutbox.h"
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # korvane --check on the real executable, with no display at all: the report and the exit status.
 set -u
 korvane="$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting and renaming a definition from the definitions window, on the real profile: the file
 // keeps every other byte, a definition in use is only deleted after the user said so, its inputs
 // are left as a profile naming a missing definition leaves them, and a new name shows in every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stick movements from the virtual joystick to the bytes at the JACK client, through the window:
 // the start switch, the axis mapping under the user's centre, range and reverse settings, the
 // pause buttons and the switch moved back to stop.

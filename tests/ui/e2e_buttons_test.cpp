@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick buttons from the virtual joystick to the bytes at the JACK client, through the window:
 // the templates with their pressed and released values, both change bits in one message, and the
 // hold buttons that resume and pause the axes.

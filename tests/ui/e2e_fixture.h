@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the real device layer: a JACK MIDI client of the test as the destination (on the
 // JACK server of the test run, dummy driver) and an SDL virtual joystick as the stick.
 #pragma once

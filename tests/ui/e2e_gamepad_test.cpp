@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gamepad of 6 axes, 15 buttons and a hat (an SDL virtual joystick) through the window to the
 // bytes at the test's JACK client: the further inputs with their definitions and channels, the
 // fine mapping, the More inputs window's picks, their sections saved and loaded, unplug and stop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping and ending as the user and the system do it, with the bytes at the JACK client:
 // joystick messages already queued when capture is released are not translated, the word and
 // the waiting when there is no joystick, and the close repeated with an output open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-to-end window tests: one QApplication on the offscreen platform, and the joystick
 // service ended before it goes.
 #include "devices/joystick/joystick_service.h"

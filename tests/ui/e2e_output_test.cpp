@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output and the capture as the user drives them, with the bytes at the JACK client: panic,
 // "None" picked while running, a destination that vanished after it was listed, and the close
 // with the output reset and the profile written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output list following the JACK graph, the output and the joystick remembered by the
 // profile: the window on the JACK server of the tests with clients that come and go.
 #include "e2e_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and headless play alike: one table of profiles, each played through the window and
 // through headless (the harness runs the program's own runHeadless) from the same gamepad
 // script, the bytes at the test's JACK client compared whole, up to the reset that ends each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workshop on the real device layer: the MIDI monitor shows exactly the bytes a JACK client
 // of the test receives, and a definition changed while running plays from the next movement.
 #include "e2e_fixture.h"

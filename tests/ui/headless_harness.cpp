@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless mode as the program runs it (runHeadless), with an SDL virtual joystick of its own
 // that the test drives through standard input, one command a line:
 //   attach | detach | move X Y | buttons B1 B2        a joystick of 2 axes and 2 buttons

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless player in a process of its own (the harness or the real program), with its
 // standard error read as it comes and commands to the harness answered.
 #pragma once

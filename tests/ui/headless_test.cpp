@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane --headless on the real parts: the JACK server of the tests with a client of the test as
 // the destination, and an SDL virtual joystick inside the headless process (the harness runs the
 // program's own runHeadless); and the real program without a display.

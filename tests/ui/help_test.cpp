@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer over the real help file: every context opens at its topic, the file has no
 // topic without content, and a missing file gives a message instead.
 #include "ui/widgets/helpviewer.h"

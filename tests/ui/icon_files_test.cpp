@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon files a desktop installs show the window's own picture: each PNG as the window draws
 // it at that size, and the SVG, drawn by an SVG renderer, the same picture at every size.
 #include "ui/widgets/icons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window on a profile of the test's own, with the help and the message boxes observed.
 #pragma once
 

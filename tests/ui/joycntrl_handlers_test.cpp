@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small handlers and their Tag dispatch, the controls driving them, F1, Init running once,
 // and the commands that must do nothing while stopped or without an output.
 #include "devices/midi/midi_handle_output.h"

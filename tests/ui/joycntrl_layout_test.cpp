@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as designed: every control's kind, place, Tag, hint, help context and range,
 // the tab order and the first focus.
 #include "joycntrl_fixture.h"

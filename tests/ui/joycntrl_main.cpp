@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run in one QApplication on the offscreen platform.
 #include "devices/joystick/joystick_service.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading every setting into the assignments and the controls at start, and writing them
 // back from the controls at close.
 #include "joycntrl_fixture.h"

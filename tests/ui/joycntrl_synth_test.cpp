@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with the built-in synth picked: the profile's SoundFont reaches it, and an open that
 // fails shows the synth's text through the output's message box and goes back to "None".
 #include "joycntrl_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // More inputs with no joystick there: an input is added by kind and number, gets a record and a
 // row that stays, and a section of its own at close only once it is set to something; a profile
 // is left byte for byte when nothing was set.

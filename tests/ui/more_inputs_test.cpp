@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The More inputs window and the two mappings in the definitions plot, on the window alone (no
 // joystick, no MIDI): reached by its shortcut and the lists' context menu, what it says without
 // a joystick, and both curves drawn from the core's own arithmetic.

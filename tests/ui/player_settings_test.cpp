@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless mode reads the profile into the same records the window fills from its controls:
 // a table of hand-written profiles, each opened by the window and by a player of its own loading
 // and selecting as headless does.

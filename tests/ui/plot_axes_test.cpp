@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping plot of a further axis: offered beside the main window's two, drawn with that
 // axis's own centre, range, reverse and definition through the core's arithmetic, and following
 // More inputs as the user changes them.

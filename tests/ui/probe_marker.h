@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the output sent to the test's JACK client, read up to a marker: a message sent after
 // everything else shows that all before it has arrived.
 #pragma once

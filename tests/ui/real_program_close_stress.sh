@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program closed many times, on a private Xvfb server and a JACK server of its own (dummy
 # driver) with a destination client: every close must end with status 0 and the profile written.
 # The rounds take turns at what comes before the close, as a user does it:

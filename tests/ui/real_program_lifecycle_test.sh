@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's end as a system ends it: SIGTERM, SIGINT and SIGHUP close it in order (exit
 # status 0, the settings written beside it), a close with an error answers on standard error
 # instead of a box no one can press, and without a display it says so in one line, status 1.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The reset of an output (Sustain off and All Notes Off on the 16 channels, 32 messages), seen
 # from outside: the real program on a private Xvfb server and a JACK server of its own (dummy
 # driver), two destinations recording with jack_midi_dump -a. Each output left gets its reset

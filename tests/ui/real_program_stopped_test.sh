@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program stopped (SIGSTOP) while its destination restarts, and again while the JACK
 # server restarts, then continued (SIGCONT): whatever its event loop missed meanwhile, it finds
 # the destination again and connects to it, and its close resets it, exactly once. On a private

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window on Wayland: a private weston with its headless backend, then
 #   1. the window tests (WINDOW_TESTS): shown with its controls, its list opened and closed,
 #      OnTop saying it cannot work there, closed and saved; the window's picture, grabbed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start switch: one event per position change by the user, none from code.
 #include "ui/widgets/biswitch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick setup launcher, started for real with a program of the test's own on PATH, and
 // the program's own pictures.
 #include "ui/widgets/icons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget, help and About box tests run in one QApplication on the offscreen platform.
 #include <QApplication>
 

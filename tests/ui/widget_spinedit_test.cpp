@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin edit: only its arrows change it; typing, deleting, cutting and pasting are refused.
 #include "ui/widgets/spinedit.h"
 

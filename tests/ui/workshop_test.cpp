@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The definitions window on the real profile module: a definition added and picked without a
 // restart, a bad line refused with nothing written, a renamed definition followed by the lists,
 // and the mapping plot against the core's own results as the user moves the scroll bars.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # korvane --profile FILE, as a user types it, on a private Xvfb server: the program beside its
 # own profile, started from another directory with a relative FILE, reads FILE's definitions and
 # writes its settings into FILE when the window closes; the profile beside it stays as it was.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program on a private Xvfb server, from a copy in a directory of its own and
 # from another current directory, and checks it as the X server and a window manager see it:
 # the window "Korvane" with a 438 x 360 client area, a screenshot, a close by WM_DELETE_WINDOW,

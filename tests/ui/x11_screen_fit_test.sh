@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on small screens and at high scale factors, on a private Xvfb server with a
 # window manager when one is installed: the main window, More inputs, the definitions window, the
 # MIDI monitor, the help and the About box each lie wholly inside the screen's work area, frame

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's window destroyed from outside (XDestroyWindow, as xdotool windowclose does) on a
 # private Xvfb server: the program ends as on a close, exit status 0, its settings saved. Before
 # that, On Top, which makes a new X window for the program's window and destroys the old one,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Looks at a top-level window on an X server the way a window manager would:
  *
  *   x11_window_probe find NAME TIMEOUT_S            prints "ID WIDTH HEIGHT" of the mapped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a profile: reading, writing and the definition parser must not crash, read
 // outside a buffer, or lose what was in the file.
 #include "core/definition_parser.h"
