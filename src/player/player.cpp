@@ -94,6 +94,7 @@ const PlayerSettings& Player::load(const Profile& profile) {
     loaded_ = LoadPlayerSettings(profile, g_);
     midiSetSynthSoundFont(loaded_.soundFont);
     joySetPreferred(loaded_.devices.Joystick);
+    padsChanged();
     return loaded_;
 }
 
@@ -223,6 +224,13 @@ void Player::growForJoystick() {
             if (AxisDeadZone* zone = deadZoneOf(g_, i.input.number)) zone->Trigger = i.trigger;
     }
     grown();
+}
+
+void Player::padsChanged() {
+    std::vector<int> pads;
+    for (size_t i = 0; i < g_.Extra.Axes.size(); ++i)
+        if (g_.Extra.Axes[i].Pad.Enabled) pads.push_back(static_cast<int>(i) + kFirstExtraAxis);
+    joySetImmediateAxes(std::move(pads));
 }
 
 void Player::ensureRecord(JoyInput input) {

@@ -136,6 +136,9 @@ public:
     // A record for `input` (one there stays as it is), grown as a joystick's are: while running
     // a new axis takes the others' stop state. For inputs set up with no joystick there.
     void ensureRecord(JoyInput input);
+    // Tells the joystick layer which axes are velocity pads, whose every change it sends at once
+    // (a strike must not wait for the period); after the load and whenever a pad is switched.
+    void padsChanged();
 
     // The translation of one message on the records and the output in use.
     MoveResult move(uint32_t lParam);

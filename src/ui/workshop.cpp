@@ -49,6 +49,7 @@ Workshop::Workshop(TJoyCntrl& window) : QObject(&window), window_(window) {
         list->installEventFilter(this);
     }
     window.player().setTransposeListener([this](int s) { emit transpositionChanged(s); });
+    connect(this, &Workshop::padsChanged, this, [this] { window_.player().padsChanged(); });
     // The lists judge their definitions by the mapping in use.
     connect(this, &Workshop::mappingChanged, this, [this] {
         TJoyCntrl& w = window_;

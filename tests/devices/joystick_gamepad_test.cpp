@@ -206,6 +206,27 @@ TEST_F(GamepadTest, EachAxisHasItsOwnPeriodWithALeadingEdge) {
     EXPECT_EQ(r.take(), (Lines{"axes 2=34768"}));
 }
 
+// A velocity pad's axis sends every change at once, the period notwithstanding: its strike must
+// not wait. The others keep their period.
+TEST_F(GamepadTest, AnImmediateAxisIsNotHeldBackByThePeriod) {
+    VirtualGamepad pad;
+    GamepadRecorder r;
+    joySetImmediateAxes({2});
+    ASSERT_EQ(joySetCapture(&r, 0, 300, true), MMSYSERR_NOERROR);
+    ASSERT_TRUE(pad.setAxis(2, 1000));
+    ASSERT_TRUE(pad.setAxis(2, 2000));
+    ASSERT_TRUE(pad.setAxis(4, 1000));
+    ASSERT_TRUE(pad.setAxis(4, 2000)); // held back
+    EXPECT_EQ(r.take(), (Lines{"axes 2=33768", "axes 2=34768", "axes 4=33768"}));
+    // Told while captured, too: axis 2 keeps its period again, axis 5 goes at once.
+    joySetImmediateAxes({5});
+    ASSERT_TRUE(pad.setAxis(2, 3000)); // held back
+    ASSERT_TRUE(pad.setAxis(5, 1000));
+    ASSERT_TRUE(pad.setAxis(5, 2000));
+    EXPECT_EQ(r.take(), (Lines{"axes 5=33768", "axes 5=34768"}));
+    joySetImmediateAxes({});
+}
+
 TEST_F(GamepadTest, QuickPressesBeforeOneServiceAllArriveInOrder) {
     VirtualGamepad pad;
     GamepadRecorder r;

@@ -16,7 +16,8 @@ namespace {
 
 std::atomic<uint32_t> threshold{0}; // kept for the next capture, as the service keeps it
 std::mutex preferredMutex;
-std::string preferred; // joySetPreferred's choice, handed to the engine at each capture
+std::string preferred;          // joySetPreferred's choice, handed to the engine at each capture
+std::vector<int> immediateAxes; // joySetImmediateAxes's, likewise (under preferredMutex)
 
 // A receiver destroyed while it holds the capture gives it up on the way, so nothing is posted
 // to a dead object.
@@ -53,12 +54,15 @@ MMRESULT joySetCapture(QObject* receiver, uint32_t joyId, uint32_t periodMs, boo
     MMRESULT result = JOYERR_NOCANDO;
     const uint32_t limit = threshold.load();
     std::string choice;
+    std::vector<int> immediate;
     {
         std::lock_guard lock(preferredMutex);
         choice = preferred;
+        immediate = immediateAxes;
     }
     if (!joystick::call([&](JoystickEngine& engine) {
             engine.setPreferred(choice);
+            engine.setImmediateAxes(immediate);
             result = engine.capture(receiver, periodMs, changed, limit);
         })) {
         return JOYERR_NOCANDO;
@@ -87,6 +91,15 @@ void joySetPreferred(const std::string& nameOrGuid) {
     }
     // Does not start the joystick service: the next capture takes it.
     joystick::callIfRunning([&](JoystickEngine& engine) { engine.setPreferred(nameOrGuid); });
+}
+
+void joySetImmediateAxes(std::vector<int> axes) {
+    {
+        std::lock_guard lock(preferredMutex);
+        immediateAxes = axes;
+    }
+    joystick::callIfRunning(
+        [&](JoystickEngine& engine) { engine.setImmediateAxes(std::move(axes)); });
 }
 
 void joystickServicesShutdown() {

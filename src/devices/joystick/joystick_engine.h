@@ -34,6 +34,8 @@ public:
     void setThreshold(uint32_t threshold) { threshold_ = threshold; }
     // SDL's name or GUID of the joystick to take; empty: the first (joySetPreferred).
     void setPreferred(std::string nameOrGuid) { preferred_ = std::move(nameOrGuid); }
+    // The axes whose every change goes out at once (joySetImmediateAxes).
+    void setImmediateAxes(std::vector<int> axes) { immediate_ = std::move(axes); }
     void release();
     bool captured() const { return receiver_ != nullptr; }
     QObject* receiver() const { return receiver_; }
@@ -77,6 +79,7 @@ private:
     bool changed_ = true;
     uint32_t threshold_ = 0;
     std::string preferred_;
+    std::vector<int> immediate_; // axis numbers
 
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID instance_ = -1;

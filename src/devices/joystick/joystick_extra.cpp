@@ -109,7 +109,10 @@ void JoystickEngine::checkExtraAxes(Clock::time_point now, bool tick) {
                 a.due.reset();
                 continue;
             }
-            if (a.sentOnce && now - a.last < period_) {
+            const int number = static_cast<int>(i) + kFirstExtraAxis;
+            const bool immediate =
+                std::find(immediate_.begin(), immediate_.end(), number) != immediate_.end();
+            if (a.sentOnce && now - a.last < period_ && !immediate) {
                 a.due = a.last + period_;
                 continue;
             }

@@ -29,6 +29,11 @@ struct JoystickServiceState {
 // matches or `nameOrGuid` is empty. Taken at the next capture and when a joystick is plugged in.
 void joySetPreferred(const std::string& nameOrGuid);
 
+// The axes (by joystick axis number) whose every change is posted at once instead of at most one
+// message per capture period: velocity pads, whose strike must not wait for the period. Kept
+// for every later capture; empty: none.
+void joySetImmediateAxes(std::vector<int> axes);
+
 // Starts the service if needed (it must answer); taken on the joystick thread.
 JoystickServiceState joystickServiceState();
 
