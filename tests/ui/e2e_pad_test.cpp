@@ -9,6 +9,7 @@
 #include "devices/midi/midi_handle_output.h"
 #include "jack_midi_probe.h"
 #include "probe_marker.h"
+#include "ui/midi_monitor.h"
 #include "ui/more_inputs.h"
 #include "ui/widgets/biswitch.h"
 #include "ui/widgets/spinedit.h"
@@ -151,6 +152,12 @@ TEST_F(E2ePadTest, TransposedNotesEndAsTheyBeganAcrossShiftsStopAndPanic) {
     button(2, false);
     EXPECT_EQ(sent(), (Messages{{0x90, 60, 100}, {0x80, 60, 100}}));
     EXPECT_EQ(more.transpositionText(), QStringLiteral("Transposition: +12 semitones"));
+    // The monitor's status says it too.
+    window_->workshop()->showMonitor();
+    ASSERT_NE(window_->workshop()->monitorWindow(), nullptr);
+    EXPECT_TRUE(window_->workshop()->monitorWindow()->status->text().contains(
+        QStringLiteral(", notes transposed +12 semitones")))
+        << window_->workshop()->monitorWindow()->status->text().toStdString();
     // The pad struck at +12 ends its note after two octaves down.
     trigger(100);
     button(12, true);
@@ -171,6 +178,8 @@ TEST_F(E2ePadTest, TransposedNotesEndAsTheyBeganAcrossShiftsStopAndPanic) {
     ASSERT_FALSE(window_->Running());
     EXPECT_EQ(sent(), (Messages{{0x80, 48, 127}}));
     EXPECT_EQ(more.transpositionText(), QStringLiteral("Transposition: 0 semitones"));
+    EXPECT_FALSE(window_->workshop()->monitorWindow()->status->text().contains(
+        QStringLiteral("transposed")));
     QTest::mouseClick(window_->Start, Qt::LeftButton);
     ASSERT_TRUE(window_->Running());
     button(2, false);

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -144,6 +145,18 @@ TEST_F(MoreInputsTest, APadRowHasNoDeadZoneAndKeepsItForTheSlider) {
     slider->pad->click(); // and the other way
     EXPECT_FALSE(slider->deadZone->isEnabled());
     EXPECT_EQ(w.records().Extra.axis(2)->Zone.Percent, 15);
+
+    // A zone set in its box goes into the record at once, and the close writes it.
+    pad->deadZone->setValue(12);
+    EXPECT_EQ(w.records().Extra.axis(3)->Zone.Percent, 12);
+    w.close();
+    QFile f(iniPath_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const qsizetype section = bytes.indexOf("[Axis4]");
+    ASSERT_GE(section, 0) << bytes.toStdString();
+    const QByteArray body = bytes.mid(section + 1, bytes.indexOf('[', section + 1) - section);
+    EXPECT_TRUE(body.contains("DeadZone=12\r\n")) << bytes.toStdString();
 }
 
 } // namespace
