@@ -195,3 +195,26 @@ TEST_F(HeadlessTest, AProfileThatCannotBeReadIsNamedWithTheReasonOnTheFirstLine)
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &after), 0);
     EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "headless leaves the pipe as it was";
 }
+
+// A synth that cannot open tells its whole text, however long (the window reads 255 characters
+// and shows the rest below; headless prints it all).
+TEST_F(HeadlessTest, AnOutputThatCannotOpenIsToldWhole) {
+    const QString missing = dir_.filePath(QString(120, QLatin1Char('d')) + QLatin1Char('/') +
+                                          QString(100, QLatin1Char('e')) + ".sf2");
+    write(QStringLiteral("[Controllers]\n1=SLIDER Mod B 0 T 127 176 1 L\n"
+                         "[Settings]\nOutput=Korvane synth\nSoundFont=%1\n")
+              .arg(missing)
+              .toUtf8());
+    Headless h(QStringLiteral(KORVANE_PROGRAM),
+               {QStringLiteral("--headless"), QStringLiteral("--profile"), path_});
+    ASSERT_TRUE(h.started());
+    const QString text =
+        QStringLiteral("output \"Korvane synth\" could not be opened: The Korvane synth has no "
+                       "soundfont: install one or name it with SoundFont= in [Settings] (The "
+                       "soundfont \"%1\" named by SoundFont in [Settings] cannot be read or is "
+                       "not a soundfont.); trying again when the outputs change")
+            .arg(missing);
+    ASSERT_GT(text.size(), 255);
+    EXPECT_TRUE(h.saidOnStderr(text)) << h.log().toStdString();
+    EXPECT_EQ(h.endWith(SIGTERM), 0) << h.log().toStdString();
+}
