@@ -49,10 +49,13 @@ TEST(SynthServerRestart, ClosesAfterTheServerWentAwayAndPlaysOnANewServerOfAnoth
         EXPECT_EQ(synth.engine()->sampleRate(), 48000);
         synth.send(kOrgan);
         synth.send(kNoteOn);
-        first.stop();
-        ASSERT_TRUE(eventually([&] { return host->serverGone(); }));
-        EXPECT_EQ(synth.send(kNoteOff), MMSYSERR_NOERROR); // queued, never waits
+        // The host goes before its server: a client of the test's own left on a server that
+        // died can hold libjack's lock for ever, and the next open in this process waits for it
+        // (seen on loaded cores). The synth is no JACK client; the server's going is the same to
+        // it.
         host.reset();
+        first.stop();
+        EXPECT_EQ(synth.send(kNoteOff), MMSYSERR_NOERROR); // queued, never waits
         EXPECT_EQ(synth.close(), MMSYSERR_NOERROR);
     }
     std::string why;

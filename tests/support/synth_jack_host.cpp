@@ -31,7 +31,10 @@ std::unique_ptr<SynthJackHost> SynthJackHost::connect(std::string& why) {
 }
 
 SynthJackHost::~SynthJackHost() {
-    if (!serverGone()) jack_deactivate(client_);
+    // A client whose server died is left as it is, as the MIDI layer leaves its own: closing it
+    // can wait in libjack for ever, for the dead client's own thread (seen on loaded cores).
+    if (serverGone()) return;
+    jack_deactivate(client_);
     jack_client_close(client_);
 }
 

@@ -25,7 +25,9 @@ public:
     // none runs or it refused the client, with `why` saying which. The server is never started
     // for us.
     static std::unique_ptr<SynthJackHost> connect(std::string& why);
-    ~SynthJackHost(); // the ports and the client go away: close the synth after this
+    // The ports and the client go away (a client whose server died is left): close the synth
+    // after this.
+    ~SynthJackHost();
     SynthJackHost(const SynthJackHost&) = delete;
     SynthJackHost& operator=(const SynthJackHost&) = delete;
 
