@@ -350,8 +350,7 @@ void Checker::checkMessages() {
                     std::to_string(base) + "), the window adds the channel" +
                     ((base == 0xC0 || base == 0xD0) ? " (it is sent with two data bytes)" : ""));
         }
-        // Only the exact bytes 192 and 208 take one data byte, as the sender cuts them.
-        const int length = (lead == 0xC0 || lead == 0xD0) ? 2 : 3;
+        const int length = templateMessageLength(lead);
         for (int k = i + 1; k < i + length && k < count; ++k)
             if (slots_[static_cast<size_t>(k)] == Slot::Number && d.Msg[k] > 127)
                 problem(Verdict::Warning, "the data byte " + std::to_string(d.Msg[k]) +

@@ -62,7 +62,7 @@ bool isNoteOnVelocity(const TControllerDef& def, int pos) {
     const int end = std::min<int>(def.Count, kMsgSize);
     for (int i = 0; i < end;) {
         const uint8_t lead = def.Msg[i];
-        const int length = (lead == 0xC0 || lead == 0xD0) ? 2 : 3;
+        const int length = templateMessageLength(lead);
         if (pos < i + length) return (lead & 0xF0) == 0x90 && pos == i + 2;
         i += length;
     }
@@ -91,7 +91,7 @@ void writeStrike(TControllerDef& def, uint8_t velocity) {
     for (int i = 0; i < end;) {
         const uint8_t lead = def.Msg[i];
         if ((lead & 0xF0) == 0x90 && i + 2 < kMsgSize) def.Msg[i + 2] = velocity;
-        i += (lead == 0xC0 || lead == 0xD0) ? 2 : 3;
+        i += templateMessageLength(lead);
     }
 }
 

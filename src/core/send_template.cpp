@@ -46,13 +46,9 @@ void SendTemplate(const TAssignment& a, ShortMessageOutput& out, int8_t shift, R
         const uint8_t lead = def.Msg[i];
         const auto status = static_cast<uint8_t>(lead | a.Channel);
         uint8_t data1 = templateByte(def, i + 1);
-        uint8_t data2 = 0;
-        if (lead == 0xC0 || lead == 0xD0) {
-            i += 2;
-        } else {
-            data2 = templateByte(def, i + 2);
-            i += 3;
-        }
+        const int length = templateMessageLength(lead);
+        const uint8_t data2 = length == 3 ? templateByte(def, i + 2) : 0;
+        i += length;
         if (!transposeNote(lead, data1, shift)) continue;
         sendShortWithRetry(out, packShortMessage(status, data1, data2), bound);
     }

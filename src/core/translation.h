@@ -21,6 +21,12 @@ ShortMessage packShortMessage(uint8_t status, uint8_t data1, uint8_t data2);
 // Returns true when it was accepted; a dropped message is reported to out.messageDropped().
 bool sendShortWithRetry(ShortMessageOutput& out, ShortMessage message, RetryBound bound = {});
 
+// The length of the message a template byte `lead` starts, as SendTemplate cuts them: only the
+// exact bytes 192 and 208 (program change, channel pressure) take one data byte, the rest two.
+constexpr int templateMessageLength(uint8_t lead) {
+    return lead == 0xC0 || lead == 0xD0 ? 2 : 3;
+}
+
 // Cuts a.Def.Msg[0 .. Count-1] into channel messages on a.Channel and sends them in order.
 // A message starts only inside Msg; data bytes that would lie past its end are 0.
 void SendTemplate(const TAssignment& a, ShortMessageOutput& out, RetryBound bound = {});
