@@ -212,9 +212,10 @@ TEST_F(MidiJack, CountsMessagesTheTranslationDropped) {
 
     open();
     output.setHandle(handle);
-    EXPECT_EQ(output.sendShortMessage(pack(0x91, 4, 5)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
-    EXPECT_EQ(probe.messages(), (std::vector<Bytes>{{0x91, 4, 5}}));
+    ASSERT_TRUE(sendUntilArrived([&] { return output.sendShortMessage(pack(0x91, 4, 5)); },
+                                 [&] { return !probe.messages().empty(); }))
+        << layerState();
+    EXPECT_EQ(probe.messages().back(), (Bytes{0x91, 4, 5}));
 }
 
 } // namespace

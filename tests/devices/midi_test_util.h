@@ -69,17 +69,25 @@ inline uint32_t pack(uint8_t status, uint8_t d1 = 0, uint8_t d2 = 0) {
 // losses apart): when the server reported a late cycle while it was awaited, it is sent again,
 // twice at most.
 using Until = std::function<bool(const std::function<bool()>&)>;
-inline bool sendUntilArrived(
-    HMIDIOUT handle, uint32_t message, const std::function<bool()>& arrived,
-    const Until& until = [](const std::function<bool()>& done) { return eventually(done); }) {
+inline bool untilEventually(const std::function<bool()>& done) {
+    return eventually(done);
+}
+// `send` gives the output's answer to one sending of the message.
+inline bool sendUntilArrived(const std::function<MMRESULT()>& send,
+                             const std::function<bool()>& arrived,
+                             const Until& until = untilEventually) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const uint64_t lateBefore = midiDiagnostics().jackXruns;
-        if (!until([&] { return midiOutShortMsg(handle, message) == MMSYSERR_NOERROR; }))
-            return false;
+        if (!until([&] { return send() == MMSYSERR_NOERROR; })) return false;
         if (until(arrived)) return true;
         if (midiDiagnostics().jackXruns == lateBefore) return false;
     }
     return false;
+}
+inline bool sendUntilArrived(HMIDIOUT handle, uint32_t message,
+                             const std::function<bool()>& arrived,
+                             const Until& until = untilEventually) {
+    return sendUntilArrived([&] { return midiOutShortMsg(handle, message); }, arrived, until);
 }
 
 } // namespace korvane::test
