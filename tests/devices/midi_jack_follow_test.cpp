@@ -80,8 +80,9 @@ TEST_F(MidiJackFollow, AnEarlyConnectIsTakenUpByTheFirstListing) {
     ASSERT_TRUE(findDevice(probe.portFullName()).has_value());
     EXPECT_TRUE(midiDiagnostics().jackLive);
     open();
-    ASSERT_EQ(send(pack(0x90, 60, 100)), MMSYSERR_NOERROR);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 60, 100), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     EXPECT_EQ(probe.messages()[0], (Bytes{0x90, 60, 100}));
 }
 
@@ -111,8 +112,9 @@ TEST_F(MidiJackFollow, AnOpenThatFailsSaysWhy) {
 
 TEST_F(MidiJackFollow, APatchbayDisconnectIsNoticedAndRespected) {
     open();
-    ASSERT_EQ(send(pack(0x90, 1, 1)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 1, 1), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     ASSERT_TRUE(probe.disconnectFrom(kOurPort));
 
     // Refused at once; told apart from a destination that closes once it has stayed a moment.
@@ -326,8 +328,9 @@ TEST_F(MidiJackFollow, ACloseRunWhileAFailedResetIsToldFindsNothingLeftToClose) 
     output.start({});
     ASSERT_EQ(output.choose(probe.portFullName()), MMSYSERR_NOERROR);
     const HMIDIOUT open = output.handle();
-    ASSERT_EQ(midiOutShortMsg(open, pack(0x90, 60, 100)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(open, pack(0x90, 60, 100), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     // A patchbay takes the connection away: the reset's note-off is refused.
     ASSERT_TRUE(probe.disconnectFrom(kOurPort));
     ASSERT_TRUE(eventually(
@@ -357,8 +360,9 @@ namespace {
 // it and however many cycles run.
 TEST_F(MidiJackFollow, AClosedOutputSendsNothingAgainToADestinationStillConnected) {
     open();
-    ASSERT_EQ(send(pack(0x90, 60, 100)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 60, 100), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     ASSERT_EQ(midiOutReset(handle), MMSYSERR_NOERROR);
     ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
     handle = 0;

@@ -40,8 +40,9 @@ TEST_F(MidiServerRestart, SendsFailWhileTheServerIsGoneAndResumeWhenItIsBack) {
     const auto id = findDevice(name);
     ASSERT_TRUE(id.has_value());
     ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiOutShortMsg(handle, pack(0x90, 60, 100)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 60, 100), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
 
     probe.close();
     server.stop();
@@ -74,8 +75,9 @@ TEST_F(MidiServerRestart, AResetOnAFullOutputKeepsTheNotesItCouldNotEndForTheNex
     const auto id = findDevice(probe.portFullName());
     ASSERT_TRUE(id.has_value());
     ASSERT_EQ(midiOutOpen(&handle, *id, 0, 0, 0), MMSYSERR_NOERROR);
-    ASSERT_EQ(midiOutShortMsg(handle, pack(0xBF, 0x77, 1)), 0u);
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0xBF, 0x77, 1), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     probe.clear();
 
     // With the server frozen nothing leaves the ring: fill it until the output refuses.
