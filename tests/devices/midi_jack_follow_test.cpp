@@ -162,9 +162,10 @@ TEST_F(MidiJackFollow, ConnectionsMadeFromOutsideToMoreDestinationsAreServed) {
     ASSERT_TRUE(probe.disconnectFrom(kOurPort));
     ASSERT_TRUE(eventually([&] { return midiDiagnostics().disconnectedOutside; }));
     second.clear();
-    ASSERT_EQ(send(pack(0xB2, 7, 98)), 0u);
-    ASSERT_TRUE(second.waitForEvents(1, 5s));
-    EXPECT_EQ(second.messages(), (std::vector<Bytes>{{0xB2, 7, 98}}));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0xB2, 7, 98), [&] {
+        return !second.messages().empty();
+    })) << layerState();
+    EXPECT_EQ(second.messages().back(), (Bytes{0xB2, 7, 98}));
 }
 
 TEST_F(MidiJackFollow, TheFirstMessageAfterEveryReconnectArrives) {

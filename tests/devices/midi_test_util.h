@@ -64,10 +64,11 @@ inline uint32_t pack(uint8_t status, uint8_t d1 = 0, uint8_t d2 = 0) {
 }
 
 // Sends `message` on `handle` until the output takes it, then waits until `arrived` holds, both
-// through `until` (eventually(), or an owner's own way of handling the layer's events). A
-// message written in a cycle the server ran late can be lost on the way (the soak counts such
-// losses apart): when the server reported a late cycle while it was awaited, it is sent again,
-// twice at most.
+// through `until` (eventually(), or an owner's own way of handling the layer's events). It is
+// sent again, twice at most, only after a loss the layer or the server tells of: a message
+// written in a cycle the server ran late can be lost on the way (the soak counts such losses
+// apart), and one the output took before it heard that its destination went is dropped and
+// counted as undelivered when the port finds itself without the connection.
 using Until = std::function<bool(const std::function<bool()>&)>;
 inline bool untilEventually(const std::function<bool()>& done) {
     return eventually(done);
@@ -77,10 +78,13 @@ inline bool sendUntilArrived(const std::function<MMRESULT()>& send,
                              const std::function<bool()>& arrived,
                              const Until& until = untilEventually) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const uint64_t lateBefore = midiDiagnostics().jackXruns;
+        const MidiDiagnostics before = midiDiagnostics();
         if (!until([&] { return send() == MMSYSERR_NOERROR; })) return false;
         if (until(arrived)) return true;
-        if (midiDiagnostics().jackXruns == lateBefore) return false;
+        const MidiDiagnostics after = midiDiagnostics();
+        if (after.jackXruns == before.jackXruns &&
+            after.undeliveredMessages == before.undeliveredMessages)
+            return false;
     }
     return false;
 }
