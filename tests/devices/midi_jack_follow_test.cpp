@@ -207,8 +207,9 @@ TEST_F(MidiJackFollow, ADestinationThatActivatesAfterRegisteringItsPortIsConnect
         ASSERT_TRUE(probe.activate());
         probe.clear();
         const uint8_t note = static_cast<uint8_t>(round);
-        ASSERT_TRUE(eventually([&] { return send(pack(0x92, note, 1)) == 0; })) << layerState();
-        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        ASSERT_TRUE(sendUntilArrived(handle, pack(0x92, note, 1), [&] {
+            return !probe.messages().empty();
+        })) << layerState();
         EXPECT_EQ(probe.messages().front(), (Bytes{0x92, note, 1}));
         EXPECT_EQ(probe.connections(), std::vector<std::string>{kOurPort});
     }
@@ -588,8 +589,9 @@ TEST_F(MidiJackFollow, AConnectionMadeWhileTheServerRunsLateIsKept) {
         late.setLate(false);
         ASSERT_TRUE(eventually([] { return midiDiagnostics().connected; })) << layerState();
         probe.clear();
-        ASSERT_TRUE(eventually([&] { return send(pack(0x92, 60, uint8_t(round + 1))) == 0; }));
-        ASSERT_TRUE(probe.waitForEvents(1, 5s)) << layerState();
+        ASSERT_TRUE(sendUntilArrived(handle, pack(0x92, 60, uint8_t(round + 1)), [&] {
+            return !probe.messages().empty();
+        })) << layerState();
         EXPECT_EQ(probe.messages().front(), (Bytes{0x92, 60, uint8_t(round + 1)}));
         ASSERT_EQ(midiOutClose(handle), MMSYSERR_NOERROR);
         handle = 0;

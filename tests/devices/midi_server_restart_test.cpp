@@ -61,8 +61,9 @@ TEST_F(MidiServerRestart, SendsFailWhileTheServerIsGoneAndResumeWhenItIsBack) {
     ASSERT_TRUE(probe.open());
     ASSERT_EQ(probe.portFullName(), name);
     probe.clear();
-    ASSERT_TRUE(eventually([&] { return midiOutShortMsg(handle, pack(0x90, 62, 90)) == 0; }));
-    ASSERT_TRUE(probe.waitForEvents(1, 5s));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 62, 90), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     EXPECT_EQ(probe.messages().back(), (Bytes{0x90, 62, 90}));
     EXPECT_TRUE(midiDiagnostics().jackLive);
 
