@@ -54,9 +54,15 @@ start)
     mkdir -p "$dir"
     stop_server
     jack_give_back_dead
+    # Real-time where this user may (as a user's server usually runs): a server that is not
+    # runs cycles late on a loaded test machine, and what a client wrote in a late cycle can be
+    # lost on the way (its destinations skip that cycle): three of the MIDI layer's tests run 60
+    # times each on two loaded cores lost their messages 3 times without it, never with it.
+    realtime=--no-realtime
+    command -v chrt >/dev/null 2>&1 && chrt -f 1 true 2>/dev/null && realtime=-R
     # A generous client timeout (-t): on a loaded test machine jackd would otherwise drop
     # clients that miss a cycle.
-    setsid jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p 256 </dev/null >"$log" 2>&1 &
+    setsid jackd $realtime -t 5000 -n "$name" -d dummy -r 48000 -p 256 </dev/null >"$log" 2>&1 &
     echo $! >"$pidfile"
     if ! jack_wait -s "$name" -w -t 10 >/dev/null 2>&1; then
         echo "jackd '$name' did not start; its log:" >&2
