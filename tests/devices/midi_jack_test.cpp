@@ -151,20 +151,10 @@ TEST_F(MidiJack, DestinationThatVanishesFailsSendsAndIsReconnectedWhenBack) {
     ASSERT_TRUE(probe.open());
     ASSERT_EQ(probe.portFullName(), name);
     probe.clear();
-    ASSERT_TRUE(eventually([&] { return midiOutShortMsg(handle, pack(0x90, 3, 3)) == 0; }));
+    ASSERT_TRUE(sendUntilArrived(handle, pack(0x90, 3, 3), [&] {
+        return !probe.messages().empty();
+    })) << layerState();
     EXPECT_TRUE(midiDiagnostics().connected);
-    // A message written in a cycle the server ran late can be lost on the way (the soak counts
-    // such losses apart): when the server reported a late cycle during the wait, it goes again.
-    bool arrived = false;
-    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
-        const uint64_t late = midiDiagnostics().jackXruns;
-        if (attempt > 0) {
-            ASSERT_EQ(midiOutShortMsg(handle, pack(0x90, 3, 3)), 0u);
-        }
-        arrived = probe.waitForEvents(1, 5s);
-        if (!arrived && midiDiagnostics().jackXruns == late) break;
-    }
-    ASSERT_TRUE(arrived) << "late cycles " << midiDiagnostics().jackXruns;
     EXPECT_EQ(probe.messages().back(), (Bytes{0x90, 3, 3}));
 }
 
